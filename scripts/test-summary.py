@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Counts test cases over the GoogleTest XML reports of each build tree; a ctest
+entry without a report (a crash, a script test) counts as one case. Prints one line
+"N passed, N failed" and exits non-zero when anything failed."""
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+
+def gtest_counts(path):
+    passed = failed = 0
+    root = ET.parse(path).getroot()
+    for case in root.iter("testcase"):
+        if case.get("status") == "notrun" or case.get("result") == "skipped":
+            continue
+        if case.find("failure") is not None:
+            failed += 1
+        else:
+            passed += 1
+    return passed, failed
+
+
+def tree_counts(tree):
+    junit = os.path.join(tree, "ctest-junit.xml")
+    if not os.path.exists(junit):
+        return 0, 0, False
+    passed = failed = 0
+    for test in ET.parse(junit).getroot().iter("testcase"):
+        name = test.get("name")
+        ok = test.get("status") == "run" and test.find("failure") is None
+        if test.get("status") == "disabled":
+            continue
+        report = os.path.join(tree, "test-results", name + ".xml")
+        if os.path.exists(report):
+            try:
+                p, f = gtest_counts(report)
+            except ET.ParseError:
+                p, f = 0, 1
+            if not ok and f == 0:
+                f = 1  # the program failed outside its test cases (crash, exit code)
+            passed += p
+            failed += f
+        else:
+            passed += ok
+            failed += not ok
+    return passed, failed, True
+
+
+def main():
+    total_passed = total_failed = 0
+    for tree in sys.argv[1:]:
+        p, f, ran = tree_counts(tree)
+        if not ran:
+            print(f"{tree}: no test run", file=sys.stderr)
+            total_failed += 1
+            continue
+        print(f"{tree}: {p} passed, {f} failed")
+        total_passed += p
+        total_failed += f
+    print(f"{total_passed} passed, {total_failed} failed")
+    return 1 if total_failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

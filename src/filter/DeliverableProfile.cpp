@@ -1,0 +1,20 @@
+#include "filter/DeliverableProfile.h"
+
+namespace {
+
+const DeliverableProfile kNX7Filter{
+    "NX7Filter", true, true, false, false, SetFormatChoice::MatchRequestedSize, true, false, true,
+};
+
+const DeliverableProfile kVantorel{
+    "Vantorel", false, false, true, true, SetFormatChoice::KeepCurrent, false, true, false,
+};
+
+const DeliverableProfile* g_Active = &kNX7Filter;
+
+}  // namespace
+
+const DeliverableProfile& NX7FilterProfile() { return kNX7Filter; }
+const DeliverableProfile& VantorelProfile() { return kVantorel; }
+const DeliverableProfile& ActiveProfile() { return *g_Active; }
+void SelectProfile(const DeliverableProfile& profile) { g_Active = &profile; }
