@@ -1,0 +1,54 @@
+// What the simulated cameras are: parsed from the text format of README.md.
+#ifndef PRAXO_SIM_DESCRIPTION_H
+#define PRAXO_SIM_DESCRIPTION_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace praxosim {
+
+constexpr int kPropertySlots = 14; // property ids 0..13
+
+struct Resolution {
+    std::string label;
+    int width = 0;
+    int height = 0;
+};
+
+struct FrameSpeed {
+    std::string text;
+    double fps = 30.0;
+};
+
+struct PropertyRange {
+    bool present = false;
+    double minimum = 0;
+    double maximum = 0;
+    double step = 0;
+    double defaultValue = 0;
+};
+
+struct CameraSpec {
+    std::string name;
+    int product = 0;
+    std::vector<Resolution> resolutions;
+    std::vector<FrameSpeed> speeds;
+    int initialResolution = 0;
+    int initialSpeed = 0;
+    bool autoExposure = false;
+    int whiteBalance = 0; // 0 none, 1 one-push only, 2 one-push and continuous
+    bool flatField = false;
+    bool monochrome = false;
+    std::array<PropertyRange, kPropertySlots> properties{};
+};
+
+// The text of the built-in camera, also the example in README.md.
+const char* DefaultDescriptionText();
+
+// Returns false (with a one-line reason in `error`) when the text is malformed.
+bool ParseDescription(const std::string& text, std::vector<CameraSpec>& cameras, std::string& error);
+
+} // namespace praxosim
+
+#endif

@@ -1,0 +1,639 @@
+// The exported functions: handles, the call log, faults, capture and frame delivery.
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "praxo/Camera.h"
+#include "praxo/Description.h"
+#include "praxo/Picture.h"
+#include "praxo/Status.h"
+#include "praxo/praxo_sim.h"
+
+namespace praxosim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kHeaderLength = 32;
+constexpr size_t kLogLineLimit = 100000; // oldest lines go first beyond this
+
+// ---- call intake: log and faults, under their own lock -------------------------------
+
+struct Fault {
+    int status = 0;
+    int skip = 0;
+    int count = 0; // -1 = until cleared
+};
+
+class Intake {
+public:
+    // Logs the call and answers the status a fault imposes on it, if any.
+    std::optional<int> Receive(const char* name, const std::string& args) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::string line = args.empty() ? std::string(name) : std::string(name) + " " + args;
+        m_Chars += line.size() + 1;
+        m_Log.push_back(std::move(line));
+        while (m_Log.size() > kLogLineLimit) {
+            m_Chars -= m_Log.front().size() + 1;
+            m_Log.pop_front();
+        }
+        auto it = m_Faults.find(name);
+        if (it == m_Faults.end()) return std::nullopt;
+        Fault& f = it->second;
+        if (f.skip > 0) {
+            --f.skip;
+            return std::nullopt;
+        }
+        if (f.count == 0) return std::nullopt;
+        if (f.count > 0) --f.count;
+        return f.status;
+    }
+
+    void SetFault(const char* name, const Fault& fault) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!name) {
+            m_Faults.clear();
+        } else {
+            m_Faults[name] = fault;
+        }
+    }
+
+    int CopyLog(char* buffer, int size) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::string all;
+        all.reserve(m_Chars);
+        for (const std::string& line : m_Log) all.append(line).push_back('\n');
+        if (buffer && size > 0) {
+            size_t n = std::min(all.size(), static_cast<size_t>(size - 1));
+            std::memcpy(buffer, all.data(), n);
+            buffer[n] = '\0';
+        }
+        return static_cast<int>(all.size());
+    }
+
+    void Clear(bool faultsToo) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Log.clear();
+        m_Chars = 0;
+        if (faultsToo) m_Faults.clear();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::deque<std::string> m_Log;
+    size_t m_Chars = 0;
+    std::map<std::string, Fault> m_Faults;
+};
+
+std::string Format(const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+// ---- devices ---------------------------------------------------------------------------
+
+// Frame memory of one capture: two buffers, so a delivered frame stays intact while
+// the next one is drawn. Sized for the largest resolution, so a resolution change
+// during capture needs no new memory. Touched only under its own lock.
+struct FrameStore {
+    explicit FrameStore(size_t pixelBytes) {
+        for (std::vector<uint8_t>& b : buffers) b.assign(kHeaderLength + pixelBytes, 0);
+    }
+    std::mutex mutex;
+    Picture picture;
+    std::vector<uint8_t> buffers[2];
+    Picture::Target targets[2];
+    int next = 0;
+};
+
+struct Device {
+    explicit Device(const CameraSpec& spec) : camera(spec) {}
+    Camera camera;
+    bool removed = false;
+    uintptr_t openToken = 0; // 0 = not open
+    bool capturing = false;
+    bool abortPending = false; // an abort that found no wait to end
+    uint64_t abortGeneration = 0;
+    int waiters = 0;
+    Clock::time_point lastFrame;
+    uint32_t frameCounter = 0;
+    std::shared_ptr<FrameStore> frames;
+};
+
+struct Library {
+    std::mutex mutex;
+    std::condition_variable wake; // waits end early on abort, stop, removal, reset
+    bool loaded = false;
+    std::vector<std::unique_ptr<Device>> devices;
+    bool initialised = false;
+    bool haveFolder = false;
+    std::string folder;
+    bool unpaced = false;
+    uint64_t generation = 0;
+    uintptr_t lastToken = 0; // never reset, so handles of an earlier run stay invalid
+};
+
+Library& Lib() {
+    static Library lib;
+    return lib;
+}
+
+Intake& Calls() {
+    static Intake intake;
+    return intake;
+}
+
+bool LoadDescription(Library& lib, const char* description) {
+    std::string text;
+    if (description) {
+        text = description;
+    } else if (const char* path = std::getenv("PRAXO_SIM_CONFIG")) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "praxo simulator: cannot read %s; no cameras\n", path);
+            return false;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    } else {
+        text = DefaultDescriptionText();
+    }
+    std::vector<CameraSpec> specs;
+    std::string error;
+    if (!ParseDescription(text, specs, error)) {
+        std::fprintf(stderr, "praxo simulator: %s; no cameras\n", error.c_str());
+        return false;
+    }
+    for (const CameraSpec& spec : specs) lib.devices.push_back(std::make_unique<Device>(spec));
+    return true;
+}
+
+void EnsureLoaded(Library& lib) {
+    if (lib.loaded) return;
+    lib.loaded = true;
+    LoadDescription(lib, nullptr);
+}
+
+PRAXO_HANDLE ToHandle(uintptr_t token) { return reinterpret_cast<PRAXO_HANDLE>(token << 4); }
+
+// Finds the open device behind a handle, or says why there is none.
+int Resolve(Library& lib, PRAXO_HANDLE h, Device*& dev) {
+    EnsureLoaded(lib);
+    dev = nullptr;
+    if (!lib.initialised || !h) return kBadHandle;
+    uintptr_t token = reinterpret_cast<uintptr_t>(h) >> 4;
+    for (const std::unique_ptr<Device>& d : lib.devices) {
+        if (d->openToken == token && ToHandle(token) == h) {
+            dev = d.get();
+            return d->removed ? kCameraGone : kOk;
+        }
+    }
+    return kBadHandle;
+}
+
+void StopCapture(Library& lib, Device& dev) {
+    dev.capturing = false;
+    lib.wake.notify_all();
+}
+
+void CloseDevice(Library& lib, Device& dev) {
+    StopCapture(lib, dev);
+    dev.frames.reset();
+    dev.openToken = 0;
+}
+
+// Profiles live as "<folder><team>.profile"; team names are plain words so that
+// they cannot reach outside the folder.
+bool ProfilePath(const Library& lib, const char* team, std::string& path) {
+    if (!lib.haveFolder || !team || !*team || std::strlen(team) > 64) return false;
+    for (const char* c = team; *c; ++c) {
+        bool plain = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
+        if (!plain) return false;
+    }
+    path = lib.folder;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+    path += team;
+    path += ".profile";
+    return true;
+}
+
+std::string NativeFolder(const char* folder) {
+    std::string path = folder;
+#ifndef _WIN32
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+#endif
+    return path;
+}
+
+void WriteHeader(uint8_t* header, uint32_t counter, int width, int height) {
+    std::memset(header, 0, kHeaderLength);
+    std::memcpy(header, "PXSM", 4);
+    std::memcpy(header + 4, &counter, 4);
+    uint16_t w = static_cast<uint16_t>(width), hgt = static_cast<uint16_t>(height);
+    std::memcpy(header + 8, &w, 2);
+    std::memcpy(header + 10, &hgt, 2);
+    header[12] = PRAXO_FORMAT_RGB24;
+}
+
+void Deliver(FrameStore& store, const PictureLook& look, uint32_t counter, PRAXO_FRAME* frame) {
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.picture.SetLook(look);
+    int index = store.next;
+    store.next ^= 1;
+    uint8_t* base = store.buffers[index].data();
+    store.picture.Render(base + kHeaderLength, store.targets[index], counter);
+    WriteHeader(base, counter, look.width, look.height);
+    frame->headerLength = kHeaderLength;
+    frame->width = static_cast<uint16_t>(look.width);
+    frame->height = static_cast<uint16_t>(look.height);
+    frame->buffer = base;
+}
+
+size_t LargestFrameBytes(const CameraSpec& spec) {
+    size_t largest = 0;
+    for (const Resolution& r : spec.resolutions) largest = std::max(largest, static_cast<size_t>(r.width) * r.height * 3);
+    return largest;
+}
+
+} // namespace
+} // namespace praxosim
+
+using namespace praxosim;
+
+#define INTAKE(name, args)                                          \
+    do {                                                            \
+        if (std::optional<int> fault = Calls().Receive(name, args)) \
+            return *fault;                                          \
+    } while (0)
+
+int PRAXO_Api_Init(PRAXO_INIT* init) {
+    INTAKE("PRAXO_Api_Init", init ? (init->settingsFolder ? init->settingsFolder : "(null)") : "(no record)");
+    if (!init) return kBadArgument;
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    lib.initialised = true;
+    lib.haveFolder = init->settingsFolder != nullptr;
+    lib.folder = lib.haveFolder ? NativeFolder(init->settingsFolder) : std::string();
+    uint32_t count = 0;
+    for (const std::unique_ptr<Device>& d : lib.devices) count += d->removed ? 0 : 1;
+    init->cameraCount = count;
+    return kOk;
+}
+
+int PRAXO_Api_Uninit(void) {
+    INTAKE("PRAXO_Api_Uninit", "");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    for (const std::unique_ptr<Device>& d : lib.devices) CloseDevice(lib, *d);
+    lib.initialised = false;
+    return kOk;
+}
+
+int PRAXO_Dev_Open(PRAXO_OPEN* open) {
+    INTAKE("PRAXO_Dev_Open", open ? Format("%u", open->index) : "(no record)");
+    if (!open) return kBadArgument;
+    open->handle = nullptr;
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    if (!lib.initialised) return kBadHandle;
+    if (open->index >= lib.devices.size()) return kBadArgument;
+    Device& dev = *lib.devices[open->index];
+    if (dev.removed) return kCameraGone;
+    if (dev.openToken) return kWrongState; // one handle per camera
+    dev.openToken = ++lib.lastToken;
+    open->handle = ToHandle(dev.openToken);
+    return kOk;
+}
+
+int PRAXO_Dev_Close(PRAXO_HANDLE h) {
+    INTAKE("PRAXO_Dev_Close", "");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (dev) CloseDevice(lib, *dev); // a vanished camera can still be closed
+    return dev ? kOk : status;
+}
+
+int PRAXO_Dev_GetInfo(PRAXO_HANDLE h, PRAXO_INFO* info) {
+    INTAKE("PRAXO_Dev_GetInfo", info ? Format("%d %d", info->id, info->argument) : "(no record)");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!info) return kBadArgument;
+    return dev->camera.GetInfo(info->id, info->argument, info->value, info->text);
+}
+
+int PRAXO_Dev_GetInfoEx(uint32_t cameraIndex, PRAXO_INFO* info) {
+    INTAKE("PRAXO_Dev_GetInfoEx", info ? Format("%u %d %d", cameraIndex, info->id, info->argument) : Format("%u (no record)", cameraIndex));
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    if (!lib.initialised) return kBadHandle;
+    if (!info || cameraIndex >= lib.devices.size()) return kBadArgument;
+    const Device& dev = *lib.devices[cameraIndex];
+    if (dev.removed) return kCameraGone;
+    return dev.camera.GetInfo(info->id, info->argument, info->value, info->text);
+}
+
+int PRAXO_Capa_GetAttr(PRAXO_HANDLE h, PRAXO_CAPA_ATTR* attr) {
+    INTAKE("PRAXO_Capa_GetAttr", attr ? Format("%d", attr->id) : "(no record)");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!attr) return kBadArgument;
+    return dev->camera.GetCapaAttr(attr->id, attr->minimum, attr->maximum);
+}
+
+int PRAXO_Capa_GetValue(PRAXO_HANDLE h, int32_t id, int32_t* value) {
+    INTAKE("PRAXO_Capa_GetValue", Format("%d", id));
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!value) return kBadArgument;
+    return dev->camera.GetCapa(id, *value);
+}
+
+int PRAXO_Capa_SetValue(PRAXO_HANDLE h, int32_t id, int32_t value) {
+    INTAKE("PRAXO_Capa_SetValue", Format("%d %d", id, value));
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    return dev->camera.SetCapa(id, value);
+}
+
+int PRAXO_Capa_GetValueText(PRAXO_HANDLE h, PRAXO_VALUE_TEXT* text) {
+    INTAKE("PRAXO_Capa_GetValueText", text ? Format("%d %g %d", text->id, text->valueIndex, text->bufferSize) : "(no record)");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!text || !text->text || text->bufferSize < 1) return kBadArgument;
+    std::string value;
+    status = dev->camera.GetValueText(text->id, text->valueIndex, value);
+    if (status != kOk) return status;
+    size_t n = std::min(value.size(), static_cast<size_t>(text->bufferSize - 1));
+    std::memcpy(text->text, value.data(), n);
+    text->text[n] = '\0';
+    return kOk;
+}
+
+int PRAXO_Prop_GetAttr(PRAXO_HANDLE h, PRAXO_PROP_ATTR* attr) {
+    INTAKE("PRAXO_Prop_GetAttr", attr ? Format("%d %d", attr->id, attr->channel) : "(no record)");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!attr) return kBadArgument;
+    return dev->camera.GetPropAttr(attr->id, attr->channel, *attr);
+}
+
+int PRAXO_Prop_GetValue(PRAXO_HANDLE h, int32_t id, double* value, int32_t channel) {
+    INTAKE("PRAXO_Prop_GetValue", Format("%d %d", id, channel));
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!value) return kBadArgument;
+    return dev->camera.GetProp(id, channel, *value);
+}
+
+int PRAXO_Prop_SetValue(PRAXO_HANDLE h, int32_t id, double value, int32_t channel) {
+    INTAKE("PRAXO_Prop_SetValue", Format("%d %g %d", id, value, channel));
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    return dev->camera.SetProp(id, channel, value);
+}
+
+int PRAXO_Buf_Alloc(PRAXO_HANDLE h, PRAXO_FRAME* frame) {
+    INTAKE("PRAXO_Buf_Alloc", frame ? Format("%u %u", frame->requestedFormat, frame->allocation) : "(no record)");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
+    if (!dev->frames) dev->frames = std::make_shared<FrameStore>(LargestFrameBytes(dev->camera.Spec()));
+    const Resolution& res = dev->camera.CurrentResolution();
+    frame->headerLength = kHeaderLength;
+    frame->width = static_cast<uint16_t>(res.width);
+    frame->height = static_cast<uint16_t>(res.height);
+    frame->buffer = dev->frames->buffers[0].data();
+    return kOk;
+}
+
+int PRAXO_Buf_Release(PRAXO_HANDLE h) {
+    INTAKE("PRAXO_Buf_Release", "");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    // A running capture still draws into the buffers.
+    if (dev->capturing || !dev->frames) return kWrongState;
+    dev->frames.reset();
+    return kOk;
+}
+
+int PRAXO_Cap_Start(PRAXO_HANDLE h, int32_t mode) {
+    INTAKE("PRAXO_Cap_Start", Format("%d", mode));
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (mode != 0) return kBadArgument;
+    if (!dev->capturing) {
+        dev->capturing = true;
+        dev->abortPending = false;
+        dev->lastFrame = Clock::now();
+    }
+    return kOk;
+}
+
+int PRAXO_Cap_Stop(PRAXO_HANDLE h) {
+    INTAKE("PRAXO_Cap_Stop", "");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    StopCapture(lib, *dev);
+    return kOk;
+}
+
+int PRAXO_Buf_AbortWait(PRAXO_HANDLE h) {
+    INTAKE("PRAXO_Buf_AbortWait", "");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    // With no wait pending the abort is kept for the next one, so a reader that was
+    // between two waits still leaves at once.
+    if (dev->waiters > 0) {
+        ++dev->abortGeneration;
+    } else {
+        dev->abortPending = true;
+    }
+    lib.wake.notify_all();
+    return kOk;
+}
+
+int PRAXO_Buf_WaitForFrame(PRAXO_HANDLE h, PRAXO_FRAME* frame) {
+    INTAKE("PRAXO_Buf_WaitForFrame", "");
+    Library& lib = Lib();
+    std::unique_lock<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
+    if (!dev->capturing || !dev->frames) return kWrongState;
+    if (dev->abortPending) {
+        dev->abortPending = false;
+        return kAborted;
+    }
+    Clock::time_point due = Clock::now();
+    if (!lib.unpaced) {
+        auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(dev->camera.FramePeriodMs()));
+        due = std::max(due, dev->lastFrame + period);
+    }
+    const uint64_t generation = lib.generation, abortGeneration = dev->abortGeneration;
+    ++dev->waiters;
+    // The condition variable drops the state lock while the wait blocks.
+    bool interrupted = lib.wake.wait_until(lock, due, [&] {
+        return lib.generation != generation || dev->abortGeneration != abortGeneration || !dev->capturing ||
+               dev->removed;
+    });
+    if (lib.generation != generation) return kWrongState; // reset under a wait: dev is gone
+    --dev->waiters;
+    if (interrupted) {
+        if (dev->abortGeneration != abortGeneration) return kAborted;
+        return dev->removed ? kCameraGone : kWrongState;
+    }
+    dev->lastFrame = due;
+    const uint32_t counter = ++dev->frameCounter;
+    const PictureLook look = dev->camera.Look();
+    std::shared_ptr<FrameStore> store = dev->frames;
+    lock.unlock();
+    Deliver(*store, look, counter, frame);
+    return kOk;
+}
+
+int PRAXO_File_SaveProfiles(PRAXO_HANDLE h, const char* teamName) {
+    INTAKE("PRAXO_File_SaveProfiles", teamName ? teamName : "(null)");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    std::string path;
+    if (!ProfilePath(lib, teamName, path)) return kBadArgument;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << dev->camera.SaveProfile();
+    out.close();
+    return out ? kOk : kFileError;
+}
+
+int PRAXO_File_LoadProfiles(PRAXO_HANDLE h, const char* teamName) {
+    INTAKE("PRAXO_File_LoadProfiles", teamName ? teamName : "(null)");
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    Device* dev = nullptr;
+    int status = Resolve(lib, h, dev);
+    if (status != kOk) return status;
+    std::string path;
+    if (!ProfilePath(lib, teamName, path)) return kBadArgument;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return kFileError;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return dev->camera.LoadProfile(text.str()) ? kOk : kFileError;
+}
+
+// ---- test controls -----------------------------------------------------------------------
+
+int PraxoSim_Reset(const char* description) {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    ++lib.generation;
+    lib.wake.notify_all();
+    lib.devices.clear();
+    lib.initialised = false;
+    lib.haveFolder = false;
+    lib.folder.clear();
+    lib.unpaced = false;
+    lib.loaded = true;
+    Calls().Clear(true);
+    return LoadDescription(lib, description) ? 1 : 0;
+}
+
+void PraxoSim_SetFault(const char* function, int status, int skip, int count) {
+    Calls().SetFault(function, Fault{status, skip, count});
+}
+
+void PraxoSim_RemoveCamera(void) {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    for (const std::unique_ptr<Device>& d : lib.devices) d->removed = true;
+    lib.wake.notify_all();
+}
+
+void PraxoSim_SetUnpaced(int unpaced) {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lib.unpaced = unpaced != 0;
+    lib.wake.notify_all();
+}
+
+int PraxoSim_GetCallLog(char* buffer, int size) { return Calls().CopyLog(buffer, size); }
+
+void PraxoSim_ClearCallLog(void) { Calls().Clear(false); }
+
+int PraxoSim_FrameCounterAt(const unsigned char* pixels, int width, int height, int x, int y) {
+    return ReadCounterMark(pixels, width, height, x, y);
+}
+
+double PraxoSim_ReadSetting(int id, int channel) {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    if (lib.devices.empty()) return -1.0;
+    return lib.devices[0]->camera.ReadSetting(id, channel);
+}
