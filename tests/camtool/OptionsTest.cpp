@@ -1,0 +1,69 @@
+#include "camtool/Options.h"
+
+#include <gtest/gtest.h>
+
+using camtool::Command;
+using camtool::ParseOptions;
+
+namespace {
+
+struct Good {
+    std::vector<std::string> args;
+    Command command;
+    std::string device, out;
+    int count;
+    double seconds;
+    bool preview, stats;
+};
+
+TEST(Options, AcceptedCommandLines) {
+    const Good cases[] = {
+        {{}, Command::Help, "", "", 1, 5, false, false},
+        {{"list"}, Command::List, "", "", 1, 5, false, false},
+        {{"formats", "--device", "Vantorel Camera (Praxo)"}, Command::Formats, "Vantorel Camera (Praxo)", "", 1, 5, false, false},
+        {{"grab"}, Command::Grab, "", "frame", 1, 5, false, false},
+        {{"grab", "--count", "3", "--out", "shot", "--preview", "--stats"}, Command::Grab, "", "shot", 3, 5, true, true},
+        {{"record"}, Command::Record, "", "capture.avi", 1, 5, false, false},
+        {{"record", "--stats", "--seconds", "2.5", "--device", "Cam", "--out", "a.avi"}, Command::Record, "Cam", "a.avi", 1, 2.5, false, true},
+    };
+    for (const Good& c : cases) {
+        const camtool::ParseResult r = ParseOptions(c.args);
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.command, c.command);
+        EXPECT_EQ(r.options.device, c.device);
+        EXPECT_EQ(r.options.out, c.out);
+        EXPECT_EQ(r.options.count, c.count);
+        EXPECT_DOUBLE_EQ(r.options.seconds, c.seconds);
+        EXPECT_EQ(r.options.preview, c.preview);
+        EXPECT_EQ(r.options.stats, c.stats);
+    }
+}
+
+TEST(Options, RejectedCommandLines) {
+    struct Bad { std::vector<std::string> args; const char* errorMentions; };
+    const Bad cases[] = {
+        {{"snap"}, "unknown command"},
+        {{"grab", "--frames", "2"}, "unknown option"},
+        {{"grab", "--count"}, "needs a value"},
+        {{"grab", "--count", "0"}, "--count"},
+        {{"grab", "--count", "3x"}, "--count"},
+        {{"grab", "--count", "-1"}, "--count"},
+        {{"record", "--seconds", "0"}, "--seconds"},
+        {{"record", "--seconds", "nan"}, "--seconds"},
+        {{"record", "--count", "2"}, "does not apply"},
+        {{"grab", "--seconds", "2"}, "does not apply"},
+        {{"list", "--device", "Cam"}, "does not apply"},
+        {{"formats", "--preview"}, "does not apply"},
+        {{"grab", "--device", ""}, "--device"},
+        {{"record", "--out", ""}, "--out"},
+        {{"grab", "--device", "--count", "2"}, "--device needs a value"},
+    };
+    for (const Bad& c : cases) {
+        const camtool::ParseResult r = ParseOptions(c.args);
+        EXPECT_NE(r.error.find(c.errorMentions), std::string::npos)
+            << c.args.back() << ": got '" << r.error << "'";
+    }
+}
+
+} // namespace

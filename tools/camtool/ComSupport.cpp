@@ -1,0 +1,69 @@
+#include "camtool/ComSupport.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace camtool {
+
+HrError::HrError(const std::string& what, HRESULT hr)
+    : std::runtime_error(what + " failed: HRESULT " + HexResult(hr)), m_Hr(hr) {}
+
+std::string HexResult(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+std::string Utf8(const wchar_t* text) {
+    if (!text || !*text)
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::vector<char> out(size);
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    return std::string(out.data());
+}
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (size <= 1)
+        return {};
+    std::vector<wchar_t> out(size);
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
+    return std::wstring(out.data());
+}
+
+ComApartment::ComApartment() {
+    Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "CoInitializeEx");
+}
+
+ComApartment::~ComApartment() { CoUninitialize(); }
+
+void FreeMediaTypeFields(AM_MEDIA_TYPE& mt) {
+    if (mt.cbFormat && mt.pbFormat)
+        CoTaskMemFree(mt.pbFormat);
+    mt.cbFormat = 0;
+    mt.pbFormat = nullptr;
+    if (mt.pUnk) {
+        mt.pUnk->Release();
+        mt.pUnk = nullptr;
+    }
+}
+
+const BITMAPINFOHEADER* VideoBitmapHeader(const AM_MEDIA_TYPE& mt) {
+    if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))
+        return nullptr;
+    return &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+}
+
+REFERENCE_TIME VideoFrameInterval(const AM_MEDIA_TYPE& mt) {
+    if (!VideoBitmapHeader(mt))
+        return 0;
+    return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
+}
+
+} // namespace camtool

@@ -1,0 +1,28 @@
+#pragma once
+// Command line of camtool, kept apart from DirectShow so it is tested natively.
+#include <string>
+#include <vector>
+
+namespace camtool {
+
+enum class Command { Help, List, Formats, Grab, Record };
+
+struct Options {
+    Command command = Command::Help;
+    std::string device;      // empty: the first video input device
+    int count = 1;
+    double seconds = 5.0;
+    std::string out;         // defaulted per command
+    bool preview = false;
+    bool stats = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;       // empty on success
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);   // args without the program name
+const char* UsageText();
+
+} // namespace camtool
