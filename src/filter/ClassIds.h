@@ -1,0 +1,14 @@
+#pragma once
+// Class identifiers of the module's COM classes, the same in both deliverables.
+#ifdef _WIN32
+#include <windows.h>
+
+// {B6BF98CF-C455-44F4-9559-873C13C1F81E}
+constexpr GUID CLSID_CaptureFilter = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87, 0x3C, 0x13, 0xC1, 0xF8, 0x1E}};
+// {FF5643A0-F7C8-437A-A8BB-E100BFA438E1} "Property Page"
+constexpr GUID CLSID_CameraSettingsPage = {0xFF5643A0, 0xF7C8, 0x437A, {0xA8, 0xBB, 0xE1, 0x00, 0xBF, 0xA4, 0x38, 0xE1}};
+// {D48998CE-CFF2-4EC4-A3BF-5BF63F04EEF7} "Format Page"
+constexpr GUID CLSID_FormatPage = {0xD48998CE, 0xCFF2, 0x4EC4, {0xA3, 0xBF, 0x5B, 0xF6, 0x3F, 0x04, 0xEE, 0xF7}};
+// {85DD3948-3614-4148-9D0A-DA691DD6AF9B}: the filter's method-less marker interface
+constexpr GUID IID_CaptureFilterMarker = {0x85DD3948, 0x3614, 0x4148, {0x9D, 0x0A, 0xDA, 0x69, 0x1D, 0xD6, 0xAF, 0x9B}};
+#endif

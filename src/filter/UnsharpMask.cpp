@@ -1,0 +1,377 @@
+#include "filter/UnsharpMask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define UNSHARP_VECTOR 1
+#endif
+
+namespace {
+
+constexpr int kRadius = 5;
+constexpr int kTaps = 2 * kRadius + 1;
+constexpr int kMinSize = 5;     // the border mirror reaches five pixels in
+constexpr std::size_t kLanes = 16;
+constexpr std::size_t kSlack = 64;  // the vector loops run up to one block past a row
+
+// With taps summing to at most this, every horizontal sum stays below 255 * 16062 < 4096000,
+// so H < 4096 fits 16 bits (twice that too) and no sum of either pass leaves 31 bits: the
+// exact arithmetic can run on 16-bit lanes. Anything larger takes the 32-bit path.
+constexpr long kNarrowTapSum = 16062;
+
+// exp(x) for x <= 0 from +, -, *, / and exact scaling only, so that every IEEE double
+// platform computes the same bits (maths libraries differ in the last place).
+double ExpNonPositive(double x) {
+    if (x < -746.0) return 0.0;
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;  // low bits zero: n * kLn2Hi is exact
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kInvLn2 = 1.44269504088896338700e+00;
+    const double n = std::floor(x * kInvLn2 + 0.5);
+    const double r = (x - n * kLn2Hi) - n * kLn2Lo;  // |r| <= ln2 / 2
+    double p = 1.0;
+    for (int i = 18; i >= 1; --i) p = 1.0 + p * r / i;  // Taylor series, Horner form
+    return std::ldexp(p, static_cast<int>(n));
+}
+
+struct Kernel {
+    int32_t tap[kTaps];  // tap[kRadius + j] = k[j]; symmetric, largest in the middle
+    int reach = -1;      // largest |j| with a non-zero tap; -1 when all are zero
+    long sum = 0;
+};
+
+bool MakeKernel(float sigma, Kernel& kernel) {
+    if (!UnsharpMaskKernel(sigma, kernel.tap)) return false;
+    for (int j = 0; j <= kRadius; ++j) {
+        if (kernel.tap[kRadius + j] != 0) kernel.reach = j;
+        kernel.sum += static_cast<long>(kernel.tap[kRadius + j]) * (j == 0 ? 1 : 2);
+    }
+    return true;
+}
+
+int Mirror(int i, int n) { return i < 0 ? -1 - i : (i >= n ? 2 * n - 1 - i : i); }
+
+uint8_t OutputByte(int in, int blurred, float amount, int threshold) {
+    const int d = in - blurred;
+    if (std::abs(d) <= threshold) return static_cast<uint8_t>(in);
+    const float t = amount * static_cast<float>(d) + static_cast<float>(in);
+    if (!(t > 0.0f)) return 0;  // NaN included
+    if (t >= 255.0f) return 255;
+    return static_cast<uint8_t>(static_cast<int>(t));
+}
+
+// Working rows kept between frames: one padded source row, a ring of the eleven H rows a
+// blurred row needs, and (32-bit path only) one blurred row. Rows are processed top down, so the frame can be
+// written in place: a row is overwritten only after every H row that needs its original
+// bytes has been made.
+struct Workspace {
+    std::vector<uint8_t> padded;
+    std::vector<int32_t> wide;    // H ring for the 32-bit path
+    std::vector<int16_t> narrow;  // H ring for the 16-bit path
+    std::vector<uint8_t> blurred;
+    std::size_t stride = 0;       // elements per ring row
+
+    void Prepare(std::size_t rowBytes, bool narrowPath) {
+        stride = (rowBytes + kLanes - 1) / kLanes * kLanes;
+        padded.resize(rowBytes + 2 * 3 * kRadius + kSlack);
+        if (narrowPath) {
+            narrow.resize(stride * kTaps);
+        } else {
+            wide.resize(stride * kTaps);
+            blurred.resize(stride);
+        }
+    }
+};
+
+// Shared by whichever streaming thread gets it first; a concurrent call makes its own.
+std::mutex g_CacheLock;
+Workspace g_Cache;
+
+void PadRow(const uint8_t* row, int width, uint8_t* padded) {
+    std::memcpy(padded + 3 * kRadius, row, 3 * static_cast<std::size_t>(width));
+    for (int i = 1; i <= kRadius; ++i) {
+        std::memcpy(padded + 3 * (kRadius - i), row + 3 * (i - 1), 3);
+        std::memcpy(padded + 3 * static_cast<std::size_t>(kRadius + width - 1 + i),
+                    row + 3 * static_cast<std::size_t>(width - i), 3);
+    }
+}
+
+struct Strength {
+    float amount;
+    int threshold;  // 0..255
+};
+
+// 32-bit path: the plain arithmetic, sums wrapping as 32-bit integers do.
+void HorizontalWide(const uint8_t* padded, std::size_t n, const Kernel& k, int32_t* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint8_t* centre = padded + i + 3 * kRadius;
+        uint32_t sum = 0;
+        for (int j = -k.reach; j <= k.reach; ++j)
+            sum += static_cast<uint32_t>(k.tap[kRadius + j]) * centre[3 * j];
+        out[i] = static_cast<int32_t>(sum) / 1000;
+    }
+}
+
+void VerticalWide(const int32_t* const* rows, std::size_t n, const Kernel& k, uint8_t* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t sum = 0;
+        for (int j = -k.reach; j <= k.reach; ++j)
+            sum += static_cast<uint32_t>(k.tap[kRadius + j]) * static_cast<uint32_t>(rows[kRadius + j][i]);
+        out[i] = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(sum) / 1000, 0, 255));
+    }
+}
+
+void OutputWide(uint8_t* row, const uint8_t* blurred, std::size_t n, const Strength& s) {
+    for (std::size_t i = 0; i < n; ++i) row[i] = OutputByte(row[i], blurred[i], s.amount, s.threshold);
+}
+
+#ifdef UNSHARP_VECTOR
+// 16-bit path. Taps are folded (k[-j] = k[j]) and taken two at a time by pmaddwd; the
+// pairs are (0,1), (2,3), (4,5), a missing partner weighing 0.
+template <int R>
+struct Pairs {
+    __m128i coef[R / 2 + 1];
+    explicit Pairs(const Kernel& k) {
+        for (int p = 0; p <= R; p += 2) {
+            const int32_t first = k.tap[kRadius + p];
+            const int32_t second = p + 1 <= R ? k.tap[kRadius + p + 1] : 0;
+            coef[p / 2] = _mm_set1_epi32(second << 16 | first);
+        }
+    }
+    // Sums over the folded terms a[0..R] (a[R + 1] must be zero) of eight 16-bit lanes.
+    void Sum(const __m128i* a, __m128i& low, __m128i& high) const {
+        low = high = _mm_setzero_si128();
+        for (int p = 0; p <= R; p += 2) {
+            low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a[p], a[p + 1]), coef[p / 2]));
+            high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a[p], a[p + 1]), coef[p / 2]));
+        }
+    }
+};
+
+// floor(s / 1000) for 0 <= s < 4096000: s is exact in float, and 0.001f lies just above
+// 1/1000, enough that a multiple of 1000 never rounds below its quotient and too little to
+// lift s = 1000 n + 999 to n + 1 (checked for every s in the range).
+inline __m128i DivideBy1000(__m128i s) {
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(0.001f)));
+}
+
+// min(floor(v / 1000), 255) for 0 <= v < 2^31, as 16-bit lanes: floor(floor(v / 8) / 125),
+// where v / 8 saturates at 32767 (already past 255 * 125) and x / 125 = x * 33555 >> 22
+// holds for every x below 32768.
+inline __m128i BlurredBytes(__m128i low, __m128i high) {
+    const __m128i eighths = _mm_packs_epi32(_mm_srli_epi32(low, 3), _mm_srli_epi32(high, 3));
+    return _mm_srli_epi16(_mm_mulhi_epu16(eighths, _mm_set1_epi16(static_cast<short>(33555))), 6);
+}
+
+template <int R>
+void HorizontalNarrow(const uint8_t* padded, std::size_t n, const Kernel& k, int16_t* out) {
+    const Pairs<R> pairs(k);
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 0; i < n; i += kLanes) {
+        const uint8_t* centre = padded + i + 3 * kRadius;
+        __m128i low[R + 2], high[R + 2];
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre));
+        low[0] = _mm_unpacklo_epi8(c, zero);
+        high[0] = _mm_unpackhi_epi8(c, zero);
+        for (int j = 1; j <= R; ++j) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre - 3 * j));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + 3 * j));
+            low[j] = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            high[j] = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        }
+        low[R + 1] = high[R + 1] = zero;
+        __m128i s0, s1, s2, s3;
+        pairs.Sum(low, s0, s1);
+        pairs.Sum(high, s2, s3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(DivideBy1000(s0), DivideBy1000(s1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
+                         _mm_packs_epi32(DivideBy1000(s2), DivideBy1000(s3)));
+    }
+}
+
+// Sixteen output bytes from sixteen inputs and their blurred values, with the float
+// arithmetic of OutputByte. Clamping before the truncation gives the same bytes; maxps
+// returns its second operand, 0, for a NaN. Plain is the common case (threshold 0, a
+// moderate amount): then a zero difference gives back the input by itself, and every t lies
+// well inside 32 bits, so the packing saturation does the clamping.
+template <bool Plain>
+inline __m128i OutputBytes(__m128i in, __m128i blurred, __m128 amount, __m128i threshold) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i in16 = half ? _mm_unpackhi_epi8(in, zero) : _mm_unpacklo_epi8(in, zero);
+        const __m128i b16 = half ? _mm_unpackhi_epi8(blurred, zero) : _mm_unpacklo_epi8(blurred, zero);
+        const __m128i d16 = _mm_sub_epi16(in16, b16);
+        __m128i quarter[2];
+        for (int q = 0; q < 2; ++q) {
+            const __m128i d32 = _mm_srai_epi32(q ? _mm_unpackhi_epi16(d16, d16) : _mm_unpacklo_epi16(d16, d16), 16);
+            const __m128i in32 = q ? _mm_unpackhi_epi16(in16, zero) : _mm_unpacklo_epi16(in16, zero);
+            __m128 t = _mm_add_ps(_mm_mul_ps(amount, _mm_cvtepi32_ps(d32)), _mm_cvtepi32_ps(in32));
+            if (!Plain) t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+            quarter[q] = _mm_cvttps_epi32(t);
+        }
+        result[half] = _mm_packs_epi32(quarter[0], quarter[1]);
+        if (!Plain) {
+            const __m128i changed = _mm_cmpgt_epi16(_mm_max_epi16(d16, _mm_sub_epi16(zero, d16)), threshold);
+            result[half] = _mm_or_si128(_mm_and_si128(changed, result[half]), _mm_andnot_si128(changed, in16));
+        }
+    }
+    return _mm_packus_epi16(result[0], result[1]);
+}
+
+// Sixteen blurred bytes of one row, from the eleven H rows around it.
+template <int R>
+inline __m128i VerticalBlock(const int16_t* const* rows, std::size_t i, const Pairs<R>& pairs) {
+    __m128i bytes[2];
+    for (int half = 0; half < 2; ++half) {
+        const std::size_t at = i + 8 * half;
+        __m128i a[R + 2];
+        a[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[kRadius] + at));
+        for (int j = 1; j <= R; ++j)
+            a[j] = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[kRadius - j] + at)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[kRadius + j] + at)));
+        a[R + 1] = _mm_setzero_si128();
+        __m128i low, high;
+        pairs.Sum(a, low, high);
+        bytes[half] = BlurredBytes(low, high);
+    }
+    return _mm_packus_epi16(bytes[0], bytes[1]);
+}
+
+// The vertical pass and the output of one row; the last, partial block goes through a
+// small buffer so that nothing past the row is touched.
+template <int R, bool Plain>
+void VerticalNarrow(const int16_t* const* rows, std::size_t n, const Kernel& k, uint8_t* row,
+                    const Strength& s) {
+    const Pairs<R> pairs(k);
+    const __m128 amount = _mm_set1_ps(s.amount);
+    const __m128i threshold = _mm_set1_epi16(static_cast<short>(s.threshold));
+    auto sharpen = [&](uint8_t* target, std::size_t i) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
+        const __m128i out = OutputBytes<Plain>(in, VerticalBlock<R>(rows, i, pairs), amount, threshold);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out);
+    };
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) sharpen(row + i, i);
+    if (i < n) {
+        uint8_t block[kLanes] = {};
+        std::memcpy(block, row + i, n - i);
+        sharpen(block, i);
+        std::memcpy(row + i, block, n - i);
+    }
+}
+#endif
+
+// Makes each H row once, when the first blurred row needs it, and keeps it in ring slot
+// row % 11: the rows one blurred row needs are at most eleven consecutive ones.
+template <typename H, typename Horizontal, typename Finish>
+void Sharpen(uint8_t* image, int width, int height, Workspace& work, H* ring,
+             Horizontal horizontal, Finish finish) {
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    const H* rows[kTaps];
+    int ready = 0;
+    for (int y = 0; y < height; ++y) {
+        for (const int last = std::min(height - 1, y + kRadius); ready <= last; ++ready) {
+            PadRow(image + static_cast<std::size_t>(ready) * n, width, work.padded.data());
+            horizontal(work.padded.data(), n, ring + static_cast<std::size_t>(ready % kTaps) * work.stride);
+        }
+        for (int j = 0; j < kTaps; ++j)
+            rows[j] = ring + static_cast<std::size_t>(Mirror(y + j - kRadius, height) % kTaps) * work.stride;
+        finish(rows, n, image + static_cast<std::size_t>(y) * n);
+    }
+}
+
+#ifdef UNSHARP_VECTOR
+template <int R>
+void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
+                   const Strength& s) {
+    Sharpen(image, width, height, work, work.narrow.data(),
+            [&k](const uint8_t* p, std::size_t n, int16_t* out) { HorizontalNarrow<R>(p, n, k, out); },
+            [&k, &s](const int16_t* const* r, std::size_t n, uint8_t* row) {
+                if (s.threshold == 0 && std::fabs(s.amount) <= 1e6f)
+                    VerticalNarrow<R, true>(r, n, k, row, s);
+                else
+                    VerticalNarrow<R, false>(r, n, k, row, s);
+            });
+}
+#endif
+
+bool UseNarrow(const Kernel& k) {
+#ifdef UNSHARP_VECTOR
+    return k.reach >= 0 && k.sum <= kNarrowTapSum;
+#else
+    (void)k;
+    return false;
+#endif
+}
+
+void Run(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
+         const Strength& s) {
+#ifdef UNSHARP_VECTOR
+    if (UseNarrow(k)) {
+        switch (k.reach) {
+            case 0: return SharpenNarrow<0>(image, width, height, work, k, s);
+            case 1: return SharpenNarrow<1>(image, width, height, work, k, s);
+            case 2: return SharpenNarrow<2>(image, width, height, work, k, s);
+            case 3: return SharpenNarrow<3>(image, width, height, work, k, s);
+            case 4: return SharpenNarrow<4>(image, width, height, work, k, s);
+            default: return SharpenNarrow<5>(image, width, height, work, k, s);
+        }
+    }
+#endif
+    Sharpen(image, width, height, work, work.wide.data(),
+            [&k](const uint8_t* p, std::size_t n, int32_t* out) { HorizontalWide(p, n, k, out); },
+            [&k, &s, &work](const int32_t* const* r, std::size_t n, uint8_t* row) {
+                VerticalWide(r, n, k, work.blurred.data());
+                OutputWide(row, work.blurred.data(), n, s);
+            });
+}
+
+}  // namespace
+
+bool UnsharpMaskKernel(float sigma, int32_t (&taps)[11]) {
+    if (!(sigma > 0.0f)) return false;
+    constexpr double kSqrt2Pi = 2.50662827463100050242;
+    const double s = sigma;
+    int32_t k[kTaps];
+    for (int j = -kRadius; j <= kRadius; ++j) {
+        const double v = 1000.0 * ExpNonPositive(-static_cast<double>(j * j) / (2.0 * s * s)) / (s * kSqrt2Pi);
+        if (!(v < 2147483648.0)) return false;
+        k[kRadius + j] = static_cast<int32_t>(v);
+    }
+    std::copy(k, k + kTaps, taps);
+    return true;
+}
+
+int UnsharpMask(unsigned char* image, int width, int height, float sigma, float amount,
+                int threshold) {
+    if (!image) return 0;
+    if (width < kMinSize || height < kMinSize) return 1;
+    if (static_cast<std::size_t>(width) > (static_cast<std::size_t>(-1) - 1024) / 3 / kTaps / 4) return 1;
+    Kernel kernel;
+    if (!MakeKernel(sigma, kernel)) return 1;
+
+    std::unique_lock<std::mutex> hold(g_CacheLock, std::try_to_lock);
+    std::unique_ptr<Workspace> own;
+    Workspace* work = &g_Cache;
+    try {
+        if (!hold.owns_lock()) {
+            own = std::make_unique<Workspace>();
+            work = own.get();
+        }
+        work->Prepare(3 * static_cast<std::size_t>(width), UseNarrow(kernel));
+    } catch (const std::bad_alloc&) {
+        return 1;  // the frame goes out unsharpened
+    }
+    Run(image, width, height, *work, kernel, Strength{amount, threshold & 0xFF});
+    return 1;
+}

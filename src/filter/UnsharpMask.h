@@ -1,0 +1,19 @@
+#pragma once
+// Unsharp masking of a packed 24-bit frame, in place: a separable integer Gaussian blur of
+// radius 5 (taps scaled by 1000, borders mirrored with the edge repeated), then every byte
+// that differs from its blur by more than (threshold & 0xFF) moves amount times that
+// difference away from it. The three bytes of a pixel are independent channels.
+#include <cstdint>
+
+// Returns 0 for a NULL image (nothing done), 1 otherwise. The frame is left unchanged when
+// width or height is below 5, when sigma is not a positive number, when sigma is so small
+// that the centre tap does not fit in 32 bits, and when working memory cannot be had.
+// Results are identical to the plain arithmetic, 32-bit wrap-around included.
+int UnsharpMask(unsigned char* image, int width, int height, float sigma, float amount,
+                int threshold);
+
+// The taps k[-5..5] in taps[0..10]: trunc(1000 exp(-j^2 / (2 sigma^2)) / (sigma sqrt(2 pi))),
+// evaluated in double with an exponential of our own built from IEEE +, -, *, / only, so
+// the native and the 32-bit Windows builds get the same taps whatever their maths library.
+// False (taps untouched) when sigma gives no usable kernel (see UnsharpMask).
+bool UnsharpMaskKernel(float sigma, int32_t (&taps)[11]);

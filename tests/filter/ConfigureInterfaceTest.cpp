@@ -1,0 +1,36 @@
+#include "filter/IConfigure.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+namespace {
+
+TEST(IConfigure, IdentifierIsTheRegisteredOne) {
+    IID parsed;
+    ASSERT_EQ(IIDFromString(L"{64695BFF-7D57-47F2-84FB-4809742A32B8}", &parsed), S_OK);
+    EXPECT_TRUE(IsEqualIID(parsed, IID_IConfigure));
+    EXPECT_TRUE(IsEqualIID(__uuidof(IConfigure), IID_IConfigure));
+}
+
+// A caller compiled elsewhere reaches GetConfig and SetConfig through vtable slots 3 and 4.
+class Recorder : public IConfigure {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override { *ppv = nullptr; return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetConfig(CameraConfig* pConfig) override { pConfig->m_Camera = 7; return S_OK; }
+    STDMETHODIMP SetConfig(CameraConfig* pConfig) override { return pConfig->m_Camera == 7 ? S_FALSE : E_FAIL; }
+};
+
+TEST(IConfigure, MethodsFollowIUnknownInOrder) {
+    Recorder recorder;
+    using Method = HRESULT(STDMETHODCALLTYPE*)(IConfigure*, CameraConfig*);
+    Method* vtable = *reinterpret_cast<Method**>(static_cast<IConfigure*>(&recorder));
+    CameraConfig record;
+    EXPECT_EQ(vtable[3](&recorder, &record), S_OK);
+    EXPECT_EQ(record.m_Camera, 7);
+    EXPECT_EQ(vtable[4](&recorder, &record), S_FALSE);
+}
+
+}  // namespace
