@@ -1,0 +1,198 @@
+// Frames per second through CCamera::GetImage, and the CPU time one frame costs the
+// whole process (library, drawing thread, reader), against two plain copies of a frame.
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend_praxo/CCamera.h"
+#include "platform/StringTable.h"
+#include "praxo/praxo_sim.h"
+
+#ifdef HAVE_GOOGLE_BENCHMARK
+#include <benchmark/benchmark.h>
+#endif
+
+namespace {
+
+const platform::StringEntry kStrings[] = {
+    {5, "\\PlugIn Configue\\"},
+    {6, "DshowConfig.ini"},
+    {7, "0"},
+};
+
+double CpuSeconds(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// The settings and temporary folders go to a private place, away from the user's.
+struct PrivateFolder {
+    std::string path;
+    ~PrivateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+void PrepareEnvironment() {
+    static PrivateFolder folder;
+    if (!folder.path.empty()) return;
+    char pattern[] = "/tmp/bench-framepath-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    folder.path = pattern;
+    setenv("XDG_CONFIG_HOME", pattern, 1);
+    setenv("TMPDIR", pattern, 1);
+    platform::UseStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+}
+
+// CPU seconds for two plain copies of one frame, the least a frame can cost here.
+double TwoCopiesSeconds(std::size_t frameBytes) {
+    std::vector<unsigned char> a(frameBytes, 1), b(frameBytes), c(frameBytes);
+    const int reps = 20;
+    std::memcpy(b.data(), a.data(), frameBytes);  // warm: pages and caches as in the run
+    std::memcpy(c.data(), b.data(), frameBytes);
+    double start = ThreadCpuSeconds();
+    for (int i = 0; i < reps; ++i) {
+        std::memcpy(b.data(), a.data(), frameBytes);
+        std::memcpy(c.data(), b.data(), frameBytes);
+        a[std::size_t(i) % frameBytes] = c[0];
+    }
+    return (ThreadCpuSeconds() - start) / reps;
+}
+
+struct Run {
+    double seconds = 0;
+    long frames = 0;         // whole frames read through GetImage, each a new one
+    long libraryFrames = 0;  // frames the library produced meanwhile
+    double cpuSeconds = 0;   // spent on the frame path, the reader's polling left out
+};
+
+// The reader watches the frame counter with small reads (the first pixels carry it)
+// and takes a whole frame only when a new one has arrived, as a paced pin would.
+class FramePath {
+public:
+    static constexpr int kCounterBytes = 44 * 3;
+
+    FramePath(int width, int height) : m_Width(width), m_Height(height) {
+        PrepareEnvironment();
+        std::string description = "cameras = 1\n[camera]\nname = BENCH\nresolutions = " + std::to_string(width) +
+                                  "X" + std::to_string(height) + "\nresolution = 0\n";
+        PraxoSim_Reset(description.c_str());
+        PraxoSim_SetUnpaced(1);
+        m_Camera = std::make_unique<CCamera>();
+        m_Camera->Init(0);
+        m_Frame.resize(std::size_t(m_Camera->GetImage(nullptr, 0)));
+    }
+    ~FramePath() {
+        m_Camera.reset();
+        PraxoSim_SetUnpaced(0);
+    }
+    std::size_t FrameBytes() const { return m_Frame.size(); }
+
+    Run Measure(double wallSeconds) {
+        m_Camera->Play();
+        WaitForNewFrame();
+        int firstCounter = m_LastCounter;
+        double processStart = ProcessCpuSeconds(), readerStart = ThreadCpuSeconds(), inReads = 0;
+        auto start = std::chrono::steady_clock::now();
+        Run run;
+        while (run.seconds < wallSeconds) {
+            WaitForNewFrame();
+            double before = ThreadCpuSeconds();
+            m_Camera->GetImage(m_Frame.data(), int(m_Frame.size()));
+            inReads += ThreadCpuSeconds() - before;
+            ++run.frames;
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        double others = (ProcessCpuSeconds() - processStart) - (ThreadCpuSeconds() - readerStart);
+        run.cpuSeconds = others + inReads;
+        run.libraryFrames = m_LastCounter - firstCounter;
+        m_Camera->Stop();
+        return run;
+    }
+
+private:
+    void WaitForNewFrame() {
+        for (;;) {
+            m_Camera->GetImage(m_Frame.data(), kCounterBytes);
+            int counter = PraxoSim_FrameCounterAt(m_Frame.data(), m_Width, m_Height, 0, 0);
+            if (counter >= 0 && counter != m_LastCounter) {
+                m_LastCounter = counter;
+                if ((counter & 255) == 0) PraxoSim_ClearCallLog();  // the log would grow without end
+                return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    int m_Width, m_Height;
+    std::unique_ptr<CCamera> m_Camera;
+    std::vector<unsigned char> m_Frame;
+    int m_LastCounter = -1;
+};
+
+void Report(int width, int height, const Run& run, double twoCopies) {
+    double perFrame = run.frames ? run.cpuSeconds / double(run.frames) : 0;
+    std::printf("%dx%d: %.1f frames/s through GetImage (library %.1f/s), CPU %.3f ms/frame, two memcpy %.3f ms, "
+                "ratio %.2f (goal <= 1.5)\n",
+                width, height, double(run.frames) / run.seconds, double(run.libraryFrames) / run.seconds,
+                perFrame * 1e3, twoCopies * 1e3, twoCopies > 0 ? perFrame / twoCopies : 0.0);
+    std::fflush(stdout);
+}
+
+#ifdef HAVE_GOOGLE_BENCHMARK
+
+void BM_FramePath(benchmark::State& state) {
+    int width = int(state.range(0)), height = int(state.range(1));
+    FramePath path(width, height);
+    double twoCopies = TwoCopiesSeconds(path.FrameBytes());
+    Run run;
+    for (auto _ : state) {
+        run = path.Measure(2.0);
+        state.SetIterationTime(run.seconds);
+    }
+    double perFrame = run.frames ? run.cpuSeconds / double(run.frames) : 0;
+    state.counters["frames_per_s"] = double(run.frames) / run.seconds;
+    state.counters["cpu_ms_per_frame"] = perFrame * 1e3;
+    state.counters["two_memcpy_ms"] = twoCopies * 1e3;
+    state.counters["ratio"] = twoCopies > 0 ? perFrame / twoCopies : 0.0;
+    Report(width, height, run, twoCopies);
+}
+
+BENCHMARK(BM_FramePath)
+    ->Args({1920, 1080})
+    ->Args({2592, 1944})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
+
+#else
+
+}  // namespace
+
+int main() {
+    const int sizes[][2] = {{1920, 1080}, {2592, 1944}};
+    for (const auto& size : sizes) {
+        FramePath path(size[0], size[1]);
+        double twoCopies = TwoCopiesSeconds(path.FrameBytes());
+        Report(size[0], size[1], path.Measure(2.0), twoCopies);
+    }
+    return 0;
+}
+
+#endif

@@ -1,0 +1,207 @@
+#include "backend_praxo/CCamera.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "backend_praxo/CameraDevice.h"
+#include "backend_praxo/DeviceWatch.h"
+#include "platform/Debug.h"
+#include "platform/ModuleValues.h"
+
+namespace {
+
+BITMAPINFOHEADER FrameHeader(int width, int height) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<uint32_t>(24 * height * width / 8);
+    return header;
+}
+
+}  // namespace
+
+// The adapter is looked up each time: the engine's destructor releases it.
+CameraDevice& CCamera::Device() { return *CameraDevice::Instance(); }
+
+CCamera::CCamera() {
+    platform::DebugOutput("CCamera::CCamera");
+    CameraDevice& device = Device();
+    device.Open();  // Init decides by the camera count
+    m_SdkOpen = true;
+    CopyText(device.m_Name, sizeof device.m_Name, device.DeviceName(0));
+    device.LoadSetRes();
+}
+
+CCamera::~CCamera() {
+    platform::DebugOutput("CCamera::~CCamera");
+    if (m_Playing) Stop();
+    if (m_Inited) UnInit();
+    device_watch::End();
+    CameraDevice& device = Device();
+    // A capture started from a settings dialog may still run: it must stop writing first.
+    device.SetOutput(nullptr, 0);
+    m_Frame.reset();
+    if (m_SdkOpen) device.Close();
+    CameraDevice::ReleaseInstance();
+}
+
+int CCamera::Init(int) {
+    platform::DebugOutput("CCamera::Init");
+    if (platform::InteractiveSwitch() && !device_watch::Running()) device_watch::Start();
+
+    platform::AutoLock hold(m_Lock);
+    if (m_Inited == 1) return 1;
+    CameraDevice& device = Device();
+    device.m_Name[0] = '\0';
+    if (device.DeviceCount() < 1) return 0;
+    CopyText(device.m_Name, sizeof device.m_Name, device.DeviceName(0));
+
+    SetConfig(&Confg);
+    Confg.m_Format.m_Resolution = device.GetResolution();
+    m_Width = device.GetResWidth(Confg.m_Format.m_Resolution);
+    m_Height = device.GetResHeight(Confg.m_Format.m_Resolution);
+
+    int frameSize = m_Width * m_Height * 3;
+    std::size_t capacity = std::size_t(2) * std::max(frameSize, 0);
+    auto frame = std::make_unique<unsigned char[]>(capacity);
+    // The drawing thread may still hold the old buffer: swap under its lock.
+    {
+        platform::AutoLock output(device.m_OutputLock);
+        m_Frame.swap(frame);
+        m_FrameSize = frameSize;
+    }
+    m_Inited = 1;
+    platform::DebugOutputF("\nImageSize [%d,%d]\n", m_Width, m_Height);
+    device.SetOutput(m_Frame.get(), capacity);
+    return 1;
+}
+
+int CCamera::UnInit() {
+    platform::DebugOutput("CCamera::UnInit");
+    device_watch::End();
+    platform::AutoLock hold(m_Lock);
+    m_Inited = 0;
+    return 1;
+}
+
+int CCamera::Play() {
+    platform::DebugOutput("CCamera::Play");
+    platform::AutoLock hold(m_Lock);
+    if (m_Playing == 0) {
+        m_Playing = 1;
+        Device().SetRawDepth(8);
+        Device().ToggleCapture();
+    }
+    return 1;
+}
+
+int CCamera::Stop() {
+    platform::DebugOutput("CCamera::Stop");
+    platform::AutoLock hold(m_Lock);
+    if (m_Playing == 1) {
+        m_Playing = 0;
+        Device().ToggleCapture();
+    }
+    return 1;
+}
+
+int CCamera::GetConfig(CameraConfig* config) {
+    platform::DebugOutput("CCamera::GetConfig");
+    if (!config) return 0;
+    config->LoadFile(nullptr);
+
+    platform::AutoLock hold(m_Lock);
+    CameraDevice& device = Device();
+    int team = device.GetTeamIndex();
+    if (team != -1) device.LoadTeam(team);
+
+    config->m_AutoExposure = device.GetAutoExposure();
+    config->m_Target = device.GetAETarget();
+    config->m_Gain = static_cast<uint16_t>(device.GetAnaloggain());
+    config->m_Exposure = static_cast<int32_t>(device.GetExposure());
+    device.GetChannelGain();
+    config->m_BGain = static_cast<int32_t>(device.m_ChannelGain[2]);
+    config->m_GGain = static_cast<int32_t>(device.m_ChannelGain[1]);
+    config->m_RGain = static_cast<int32_t>(device.m_ChannelGain[0]);
+    config->m_Gamma = device.GetGamma();
+    config->m_Contrast = device.GetContrast();
+    config->m_Saturation = device.GetSaturation();
+    config->m_BlackLevel = device.GetBlacklevel();
+    config->m_Team = device.GetTeamIndex();
+    config->m_Speed = device.GetPixelclock();
+    config->m_Format.m_Reserved2 = 0;
+    config->m_Format.m_Reserved3 = 0;
+    config->m_Format.m_Reserved4 = 0;
+    config->m_Format.m_Reserved5 = 0;
+
+    Confg = *config;
+    return 1;
+}
+
+// Only the resolution is applied here; the settings interfaces write the rest directly.
+int CCamera::SetConfig(CameraConfig* config) {
+    platform::DebugOutput("CCamera::SetConfig");
+    if (!config) return 0;
+    config->SaveFile(nullptr);
+
+    platform::AutoLock hold(m_Lock);
+    if (config->m_Format.m_Resolution != Confg.m_Format.m_Resolution) {
+        Device().SetResolution(config->m_Format.m_Resolution);
+        Confg = *config;
+    }
+    return 1;
+}
+
+int CCamera::GetImage(unsigned char* destination, int capacity) {
+    if (!destination) return m_FrameSize;
+    platform::AutoLock hold(m_Lock);
+    CameraDevice& device = Device();
+    platform::AutoLock output(device.m_OutputLock);
+    int bytes = std::min<int>(m_FrameSize, std::max(capacity, 0));
+    if (m_Frame && bytes > 0) std::memcpy(destination, m_Frame.get(), std::size_t(bytes));
+    return 0;
+}
+
+int CCamera::GetImageInfo(BITMAPINFOHEADER* header) {
+    if (!header) return 0;
+    platform::AutoLock hold(m_Lock);
+    *header = FrameHeader(m_Width, m_Height);
+    return 1;
+}
+
+void CCamera::RefreshName() {
+    CameraDevice& device = Device();
+    if (device.DeviceCount() < 1)
+        device.m_Name[0] = '\0';
+    else
+        CopyText(device.m_Name, sizeof device.m_Name, device.DeviceName(0));
+}
+
+int CCamera::GetImageInfos(BITMAPINFOHEADER* headers, int* count) {
+    platform::DebugOutput("CCamera::GetImageInfos");
+    if (!count) return 0;
+    platform::AutoLock hold(m_Lock);
+    RefreshName();
+    CameraDevice& device = Device();
+    int capacity = headers ? *count : 0;
+    int resolutions = device.GetResolutionCount();
+    for (int i = 0; i < resolutions; ++i) {
+        if (i + 1 > capacity) {
+            *count = i;
+            return 1;
+        }
+        headers[i] = FrameHeader(device.GetResWidth(i), device.GetResHeight(i));
+    }
+    *count = resolutions;
+    return 1;
+}
+
+bool CCamera::LoadSetRes() { return Device().LoadSetRes(); }
+
+bool CCamera::KeptSetRes() { return Device().m_SetRes; }
+
+std::unique_ptr<CameraEngine> MakeCameraEngine() { return std::make_unique<CCamera>(); }

@@ -1,0 +1,46 @@
+#pragma once
+// The camera engine of this build: owns the frame buffer the drawing thread fills,
+// starts and stops capture, and moves the configuration record between the camera,
+// its file and the pin.
+#include <atomic>
+#include <memory>
+
+#include "filter/CameraConfig.h"
+#include "filter/CameraEngine.h"
+#include "platform/Lock.h"
+
+class CameraDevice;
+
+class CCamera : public CameraEngine {
+public:
+    CCamera();
+    ~CCamera() override;
+    CCamera(const CCamera&) = delete;
+    CCamera& operator=(const CCamera&) = delete;
+
+    int Init(int unused) override;
+    int UnInit() override;
+    int Play() override;
+    int Stop() override;
+    int GetConfig(CameraConfig* config) override;
+    int SetConfig(CameraConfig* config) override;
+    int GetImage(unsigned char* destination, int capacity) override;
+    int GetImageInfo(BITMAPINFOHEADER* header) override;
+    int GetImageInfos(BITMAPINFOHEADER* headers, int* count) override;
+    bool LoadSetRes() override;
+    bool KeptSetRes() override;
+
+    platform::Lock m_Lock;  // re-entrant: Init calls SetConfig while holding it
+    bool m_SdkOpen = false;
+    int m_Inited = 0;
+    int m_Playing = 0;
+    int m_Width = 0;
+    int m_Height = 0;
+    std::atomic<int> m_FrameSize{0};  // read without the lock by GetImage(nullptr)
+    std::unique_ptr<unsigned char[]> m_Frame;  // 2 x m_FrameSize bytes
+    CameraConfig Confg;
+
+private:
+    static CameraDevice& Device();
+    void RefreshName();
+};

@@ -1,0 +1,191 @@
+#pragma once
+// The process-wide adapter over the camera library: numbered capabilities and
+// properties become named operations, with the range caches and availability
+// flags the settings interfaces read afterwards.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "backend_praxo/praxo_api.h"
+#include "filter/CameraEngine.h"
+#include "platform/Event.h"
+#include "platform/Lock.h"
+#include "platform/Thread.h"
+
+// The adapter's "no value" for reads that have nothing to report.
+constexpr int kNoValue = static_cast<int>(0x80000000u);
+
+struct ValueRange {
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double step = 0.0;
+    double defaultValue = 0.0;
+};
+
+class CameraDevice : public CameraDeviceAccess {
+public:
+    static constexpr int kNameLength = 256;
+    static constexpr int kSlotLength = 20;
+
+    static CameraDevice* Instance();
+    static void ReleaseInstance();
+
+    CameraDevice();
+    ~CameraDevice() override;
+    CameraDevice(const CameraDevice&) = delete;
+    CameraDevice& operator=(const CameraDevice&) = delete;
+
+    // Lifetime and device.
+    int Open();
+    int Close();
+    int DeviceCount() override;
+    const char* DeviceName(int index) override;
+    int DeviceProduct();
+
+    // Resolutions (capability 0).
+    int GetResolutionCount() override;
+    const char* GetResItemName(int index) override;
+    int GetResWidth(int index) override;
+    int GetResHeight(int index) override;
+    int GetResolution() override;
+    int SetResolution(int index) override;
+
+    // Capabilities (integer values).
+    int GetPixelclock();
+    int SetPixelclock(int value);
+    int GetPixelclockCount();
+    const char* GetPixelclockName(int index);
+    int SetRawDepth(int depth);
+    int GetAutoExposure();
+    int SetAutoExposure(int on);
+    int GetHFlip();
+    int SetHFlip(int on);
+    int GetVFlip();
+    int SetVFlip(int on);
+    int GetWhiteBalanceState();
+    int SetWhiteBalanceState(int state);
+    int QueryWhiteBalance();
+    int GetFlatfieldState();
+    int SetFlatfieldState(int state);
+    int QueryFlatfield();
+    int GetMonochrome();
+    int SetMonochrome(int on);
+    int QueryMonochrome();
+
+    // Properties (double values, truncated toward zero where the result is int).
+    int GetAnaloggain();
+    int SetAnaloggain(int gain);
+    int GetAnaloggainRange();
+    double GetExposure();
+    int SetExposure(float milliseconds);
+    int GetExposureRange();
+    int GetAETarget();
+    int SetAETarget(int target);
+    int GetAETargetRange();
+    int GetBlacklevel();
+    int SetBlacklevel(int level);
+    int GetBlacklevelRange();
+    int GetSharpness();
+    int SetSharpness(float sharpness);
+    int GetSharpnessRange();
+    int GetGamma();
+    int SetGamma(int gamma);
+    int GetGammaRange();
+    int GetContrast();
+    int SetContrast(int contrast);
+    int GetContrastRange();
+    int GetSaturation();
+    int SetSaturation(int saturation);
+    int GetSaturationRange();
+    // Reads red, green, blue into m_ChannelGain.
+    void GetChannelGain();
+    int SetChannelGain(int red, int green, int blue);
+    int GetChannelGainRange();
+
+    // Capture.
+    void ToggleCapture();
+    // Where the drawing thread copies frames; null stops the copies.
+    void SetOutput(unsigned char* output, std::size_t capacity);
+
+    // Parameter teams and start-up settings.
+    int SaveTeam(int index);
+    int LoadTeam(int index);
+    int GetTeamIndex();
+    void SaveSetRes(bool flag);
+    bool LoadSetRes(bool* flag = nullptr);
+
+    // Locks first: they are destroyed last.
+    platform::Lock m_OutputLock;
+    platform::Lock m_TeamLock;
+    platform::Lock m_WhiteBalanceLock;
+    platform::Lock m_FlatfieldLock;
+
+    uint32_t m_CameraCount = 0;
+    std::string m_SettingsFolder;
+    PRAXO_HANDLE m_Handle = nullptr;
+
+    char m_Name[kNameLength] = {};
+    const char* m_NameText = nullptr;
+    char m_ResItemName[kSlotLength] = {};
+    char m_PixelclockName[kSlotLength] = {};
+
+    ValueRange m_GainRange;
+    ValueRange m_ExposureRange;
+    ValueRange m_AETargetRange;
+    ValueRange m_BlacklevelRange;
+    ValueRange m_SharpnessRange;
+    ValueRange m_GammaRange;
+    ValueRange m_ContrastRange;
+    ValueRange m_SaturationRange;
+    ValueRange m_ChannelGainRange;  // no default
+
+    int m_HasBlacklevel = 0;
+    int m_HasContrast = 0;
+    int m_HasAutoExposure = 0;
+    int m_HasAETarget = 0;
+    int m_HasFlatfield = 0;
+    int m_HasSharpness = 0;
+    int m_HasChannelGain = 0;
+    int m_HasSaturation = 0;
+    int m_HasGamma = 0;
+    int m_HasMonochrome = 0;
+    int m_HasOnePushWhiteBalanceOnly = 0;
+    int m_HasAutoWhiteBalance = 0;
+    int m_HighNormalSpeed = 0;
+    int m_MainsFrequencySpeed = 0;
+    int m_GainIsMode = 0;
+
+    double m_ChannelGain[3] = {0.0, 0.0, 0.0};
+
+    std::string m_TeamName;
+    bool m_SetRes = false;
+
+    std::atomic<int> m_Running{0};
+    std::unique_ptr<platform::Event> m_DrawingEnded;  // null while no drawing thread exists
+    PRAXO_FRAME m_FrameRecord = {};
+    unsigned char* m_Output = nullptr;
+    std::size_t m_OutputCapacity = 0;
+
+private:
+    void StartSequence();
+    void StopSequence();
+    void DrawingThread();
+    void CopyFrame();
+
+    int CapaGet(int32_t id, int failValue = 0);
+    int CapaSet(int32_t id, int value);
+    int CapaAttr(int32_t id, int32_t* minimum, int32_t* maximum);
+    bool ValueText(int32_t id, int value, char (&slot)[kSlotLength]);
+    int PropGet(int32_t id);
+    int PropSet(int32_t id, double value);
+    int PropRange(int32_t id, ValueRange& cache, int* flag);
+    int InfoValue(int32_t id, int32_t argument);
+    int TeamCall(int index, int (*call)(PRAXO_HANDLE, const char*));
+
+    platform::Thread m_DrawingThread;  // joined by the stop sequence, before the buffer goes
+};
+
+// Copies at most size-1 characters and a terminator; a null source gives an empty text.
+void CopyText(char* destination, std::size_t size, const char* source);

@@ -1,0 +1,83 @@
+// Starting and stopping capture, and the thread that moves frames into the engine.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "backend_praxo/CameraDevice.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+
+namespace {
+
+// A toggle that arrives while another one runs is dropped, not queued.
+std::atomic_flag CaptureToggleBusy = ATOMIC_FLAG_INIT;
+
+// A wait that fails at once (a removed camera) would otherwise spin a core.
+constexpr uint32_t kFailedWaitPauseMs = 10;
+
+}  // namespace
+
+void CameraDevice::ToggleCapture() {
+    if (CaptureToggleBusy.test_and_set()) return;
+    if (m_Handle) {
+        if (m_Running == 1)
+            StopSequence();
+        else
+            StartSequence();
+    }
+    CaptureToggleBusy.clear();
+}
+
+void CameraDevice::SetOutput(unsigned char* output, std::size_t capacity) {
+    platform::AutoLock hold(m_OutputLock);
+    m_Output = output;
+    m_OutputCapacity = output ? capacity : 0;
+}
+
+void CameraDevice::StartSequence() {
+    m_Running = 1;
+    if (m_DrawingEnded) return;
+    m_FrameRecord.buffer = nullptr;
+    m_FrameRecord.requestedFormat = PRAXO_FORMAT_RGB24;
+    m_FrameRecord.allocation = 1;
+    PRAXO_Buf_Alloc(m_Handle, &m_FrameRecord);
+    PRAXO_Cap_Start(m_Handle, 0);
+    m_DrawingEnded = std::make_unique<platform::Event>(platform::Event::ManualReset);
+    m_DrawingThread.Start([this] { DrawingThread(); });
+}
+
+// The flag goes first so the woken thread leaves; the library buffer goes last,
+// once nothing can read it any more.
+void CameraDevice::StopSequence() {
+    m_Running = 0;
+    if (!m_DrawingEnded) return;
+    PRAXO_Buf_AbortWait(m_Handle);
+    m_DrawingEnded->Wait(platform::kInfinite);
+    m_DrawingThread.Join();
+    m_DrawingEnded.reset();
+    PRAXO_Cap_Stop(m_Handle);
+    PRAXO_Buf_Release(m_Handle);
+}
+
+void CameraDevice::DrawingThread() {
+    platform::DebugOutput("Enter drawing thread!\n");
+    while (m_Running == 1) {
+        m_FrameRecord.requestedFormat = PRAXO_FORMAT_RGB24;
+        if (PRAXO_Buf_WaitForFrame(m_Handle, &m_FrameRecord) == 1 && m_FrameRecord.buffer)
+            CopyFrame();
+        else if (m_Running == 1)
+            platform::SleepMs(kFailedWaitPauseMs);
+    }
+    m_DrawingEnded->Set();
+    platform::DebugOutput("Leave drawing thread!\n");
+}
+
+// A frame larger than the engine's buffer (a resolution changed mid-capture) is cut
+// to the buffer; without a buffer nothing is copied.
+void CameraDevice::CopyFrame() {
+    std::size_t bytes = std::size_t(m_FrameRecord.width) * m_FrameRecord.height * 3;
+    const unsigned char* pixels = m_FrameRecord.buffer + m_FrameRecord.headerLength;
+    platform::AutoLock hold(m_OutputLock);
+    if (!m_Output) return;
+    std::memcpy(m_Output, pixels, std::min(bytes, m_OutputCapacity));
+}

@@ -1,0 +1,43 @@
+// Parameter teams (kept by the camera library) and the start-up values of the INI file.
+#include <string>
+
+#include "backend_praxo/CameraDevice.h"
+#include "platform/Folders.h"
+#include "platform/ModuleValues.h"
+#include "platform/Profile.h"
+
+namespace {
+
+const char* const kTeamNames[] = {"PARAMETER_TEAM_A", "PARAMETER_TEAM_B", "PARAMETER_TEAM_C", "PARAMETER_TEAM_D"};
+constexpr int kTeamCount = 4;
+
+// Every access to the INI file starts by making sure its folder exists.
+std::string SettingsFile() {
+    platform::CreateFolder(platform::SettingsFolder());
+    return platform::SettingsFilePath();
+}
+
+}  // namespace
+
+// An index outside A..D keeps the previous name, which the library then gets again.
+int CameraDevice::TeamCall(int index, int (*call)(PRAXO_HANDLE, const char*)) {
+    if (index >= 0 && index < kTeamCount) m_TeamName = kTeamNames[index];
+    if (!m_Handle) return kNoValue;
+    return call(m_Handle, m_TeamName.c_str()) == 1 ? 1 : kNoValue;
+}
+
+int CameraDevice::SaveTeam(int index) { return TeamCall(index, PRAXO_File_SaveProfiles); }
+int CameraDevice::LoadTeam(int index) { return TeamCall(index, PRAXO_File_LoadProfiles); }
+
+int CameraDevice::GetTeamIndex() {
+    std::string section = std::string(m_Name) + "_p";
+    return platform::ProfileGetInt(section.c_str(), "index", -1, SettingsFile());
+}
+
+void CameraDevice::SaveSetRes(bool flag) { platform::ProfileWriteString("p", "SetRes", flag ? "1" : "0", SettingsFile()); }
+
+bool CameraDevice::LoadSetRes(bool* flag) {
+    m_SetRes = platform::ProfileGetInt("p", "SetRes", 1, SettingsFile()) != 0;
+    if (flag) *flag = m_SetRes;
+    return m_SetRes;
+}

@@ -1,0 +1,183 @@
+// Starting and stopping capture, and what the drawing thread writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "backend_praxo/CameraDevice.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+#include "praxo/praxo_sim.h"
+
+namespace {
+
+const char* const kSmallCamera =
+    "cameras = 1\n[camera]\nname = ABC\nresolutions = 64X32, 32X16\nresolution = 0\n";
+constexpr int kWidth = 64;
+constexpr int kHeight = 32;
+constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 3;
+constexpr unsigned char kUntouched = 0xA5;
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void Open(const char* description) {
+        ResetWorld(description);
+        m_Device.Open();
+        PraxoSim_ClearCallLog();
+    }
+    void TearDown() override {
+        if (m_Device.m_Running == 1) m_Device.ToggleCapture();
+        m_Device.Close();
+    }
+    // Waits (bounded) until the simulator has answered `count` frame waits.
+    void WaitForFrames(std::size_t count) {
+        for (int i = 0; i < 500 && CallsTo("PRAXO_Buf_WaitForFrame").size() < count; ++i) platform::SleepMs(10);
+    }
+
+    CameraDevice m_Device;
+};
+
+TEST_F(CaptureTest, ToggleTwiceRunsOneDrawingThreadAndStopsInOrder) {
+    Open(kSmallCamera);
+    DebugCapture debug;
+    m_Device.ToggleCapture();
+    EXPECT_EQ(1, m_Device.m_Running.load());
+    WaitForFrames(2);
+    m_Device.ToggleCapture();
+    EXPECT_EQ(0, m_Device.m_Running.load());
+    EXPECT_EQ(nullptr, m_Device.m_DrawingEnded);
+
+    EXPECT_EQ(1, debug.Count("Enter drawing thread!\n"));
+    EXPECT_EQ(1, debug.Count("Leave drawing thread!\n"));
+    std::vector<int> at = FirstPositions(
+        {"PRAXO_Buf_Alloc", "PRAXO_Cap_Start", "PRAXO_Buf_AbortWait", "PRAXO_Cap_Stop", "PRAXO_Buf_Release"});
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        ASSERT_GE(at[i], 0) << i;
+        EXPECT_LT(at[i], at[i + 1]) << i;
+    }
+    // The drawing thread had ended before capture stopped: no wait follows the stop.
+    std::vector<std::string> log = CallLog();
+    for (std::size_t i = std::size_t(at[3]); i < log.size(); ++i)
+        EXPECT_EQ(std::string::npos, log[i].find("PRAXO_Buf_WaitForFrame")) << log[i];
+    EXPECT_EQ(1u, CallsTo("PRAXO_Cap_Start").size());
+    EXPECT_EQ(1u, CallsTo("PRAXO_Cap_Stop").size());
+}
+
+TEST_F(CaptureTest, RestartMakesAFreshThread) {
+    Open(kSmallCamera);
+    DebugCapture debug;
+    for (int run = 0; run < 3; ++run) {
+        m_Device.ToggleCapture();
+        m_Device.ToggleCapture();
+    }
+    EXPECT_EQ(3, debug.Count("Enter drawing thread!\n"));
+    EXPECT_EQ(3, debug.Count("Leave drawing thread!\n"));
+    EXPECT_EQ(3u, CallsTo("PRAXO_Buf_Release").size());
+}
+
+// The second toggle comes while the first is inside its stop sequence (the drawing
+// thread is leaving and the stopper waits for it); it must change nothing.
+TEST_F(CaptureTest, ToggleDuringTheStopSequenceIsIgnored) {
+    Open(kSmallCamera);
+    m_Device.ToggleCapture();
+    WaitForFrames(1);
+    platform::SetDebugSink([this](const char* text) {
+        if (std::strcmp(text, "Leave drawing thread!\n") != 0) return;
+        std::thread second([this] { m_Device.ToggleCapture(); });
+        second.join();
+    });
+    m_Device.ToggleCapture();
+    platform::SetDebugSink({});
+    EXPECT_EQ(0, m_Device.m_Running.load());
+    EXPECT_EQ(nullptr, m_Device.m_DrawingEnded);
+    EXPECT_EQ(1u, CallsTo("PRAXO_Cap_Start").size());
+    EXPECT_EQ(1u, CallsTo("PRAXO_Buf_Alloc").size());
+    EXPECT_EQ(1u, CallsTo("PRAXO_Cap_Stop").size());
+}
+
+TEST_F(CaptureTest, ToggleWithoutADeviceDoesNothing) {
+    Open(kNoCamera);
+    DebugCapture debug;
+    m_Device.ToggleCapture();
+    EXPECT_EQ(0, m_Device.m_Running.load());
+    EXPECT_EQ(nullptr, m_Device.m_DrawingEnded);
+    EXPECT_TRUE(CallLog().empty());
+    EXPECT_EQ(0, debug.Count("Enter drawing thread!\n"));
+}
+
+struct OutputCase {
+    const char* name;
+    std::size_t capacity;  // of the output handed to the adapter
+    std::size_t written;   // bytes expected to change
+};
+
+// The drawing thread writes whole frames when they fit, cuts them to the buffer when
+// they do not, and leaves whatever lies beyond a frame alone.
+TEST_F(CaptureTest, FramesLandInTheOutputWithinItsCapacity) {
+    const OutputCase cases[] = {
+        {"twice the frame", 2 * kFrameBytes, kFrameBytes},
+        {"exactly one frame", kFrameBytes, kFrameBytes},
+        {"smaller than a frame", 1000, 1000},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(kSmallCamera);
+        std::vector<unsigned char> memory(c.capacity + 256, kUntouched);
+        m_Device.SetOutput(memory.data(), c.capacity);
+        m_Device.ToggleCapture();
+        WaitForFrames(3);
+        m_Device.ToggleCapture();
+        m_Device.SetOutput(nullptr, 0);
+
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < c.written; ++i) changed += memory[i] != kUntouched;
+        EXPECT_GT(changed, c.written / 2);
+        for (std::size_t i = c.written; i < memory.size(); ++i) ASSERT_EQ(kUntouched, memory[i]) << "byte " << i;
+        if (c.capacity >= kFrameBytes) {
+            EXPECT_GE(PraxoSim_FrameCounterAt(memory.data(), kWidth, kHeight, 0, 0), 0);
+        }
+        m_Device.Close();
+    }
+}
+
+TEST_F(CaptureTest, NoOutputMeansNoCopy) {
+    Open(kSmallCamera);
+    m_Device.SetOutput(nullptr, 123);
+    EXPECT_EQ(0u, m_Device.m_OutputCapacity);
+    m_Device.ToggleCapture();
+    WaitForFrames(3);
+    m_Device.ToggleCapture();
+    EXPECT_EQ(0, m_Device.m_Running.load());
+}
+
+// A removed camera makes every wait fail at once; the thread must not spin on it.
+TEST_F(CaptureTest, RemovedCameraDoesNotSpinTheDrawingThread) {
+    Open(kSmallCamera);
+    m_Device.ToggleCapture();
+    WaitForFrames(1);
+    PraxoSim_RemoveCamera();
+    PraxoSim_ClearCallLog();
+    platform::SleepMs(200);
+    std::size_t waits = CallsTo("PRAXO_Buf_WaitForFrame").size();
+    m_Device.ToggleCapture();
+    EXPECT_GE(waits, 1u);
+    EXPECT_LT(waits, 100u);  // a spinning thread makes many thousands
+    EXPECT_EQ(0, m_Device.m_Running.load());
+}
+
+TEST_F(CaptureTest, CloseStopsARunningCapture) {
+    Open(kSmallCamera);
+    DebugCapture debug;
+    m_Device.ToggleCapture();
+    WaitForFrames(1);
+    m_Device.Close();
+    EXPECT_EQ(1, debug.Count("Leave drawing thread!\n"));
+    std::vector<int> at = FirstPositions({"PRAXO_Buf_Release", "PRAXO_Dev_Close", "PRAXO_Api_Uninit"});
+    EXPECT_LT(at[0], at[1]);
+    EXPECT_LT(at[1], at[2]);
+}
+
+}  // namespace
