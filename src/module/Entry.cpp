@@ -1,0 +1,30 @@
+// The module's entry points: DllMain with the host-process check, and the class
+// factory exports over the class table.
+#include <windows.h>
+#include <objbase.h>
+
+#include "dshow/Factory.h"
+#include "filter/DeliverableProfile.h"
+#include "module/HostProcessRule.h"
+#include "module/ProcessSnapshot.h"
+#include "platform/ModuleValues.h"
+#include "platform/StringTable.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (!platform::ModuleInstance()) {
+        platform::UseModule(instance);
+        SelectProfile(NX7FilterProfile());
+    }
+    // Rewritten at every call with the same contents; readers never lock.
+    platform::LoadModuleValues();
+    // Checked at every call, not only at attach: a refusal at attach fails the
+    // load, any later refusal just keeps the call from the kit.
+    if (!module::HostProcessAllowed(module::RunningProcessNames())) return FALSE;
+    return KitDllEntryPoint(instance, reason, reserved);
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) { return KitDllGetClassObject(clsid, riid, ppv); }
+
+STDAPI DllCanUnloadNow() { return KitDllCanUnloadNow(); }

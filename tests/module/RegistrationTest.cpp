@@ -1,0 +1,273 @@
+// The deliverable's registration and class factory in Wine's real COM and DirectShow.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <strmif.h>
+#include <uuids.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dshow/ComPtr.h"
+#include "WinSupport.h"
+
+#if __has_include("filter/CaptureFilter.h")
+#define TEST_HAS_CAPTURE_FILTER 1
+#else
+#define TEST_HAS_CAPTURE_FILTER 0
+#endif
+
+namespace {
+
+using moduletest::DeliverablePath;
+
+const wchar_t kFriendlyName[] = L"Vantorel Camera (Praxo)";
+const wchar_t kFilterClsid[] = L"{B6BF98CF-C455-44F4-9559-873C13C1F81E}";
+const CLSID kCaptureFilter = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87, 0x3C, 0x13, 0xC1, 0xF8, 0x1E}};
+
+class Library {
+public:
+    explicit Library(const std::wstring& path) : m_Module(LoadLibraryW(path.c_str())) {}
+    ~Library() {
+        if (m_Module) FreeLibrary(m_Module);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    HMODULE Get() const { return m_Module; }
+    template <class F>
+    F Entry(const char* name) const {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_Module, name)));
+    }
+
+private:
+    HMODULE m_Module;
+};
+
+class Variant {
+public:
+    Variant() { VariantInit(&value); }
+    ~Variant() { VariantClear(&value); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    VARIANT value;
+};
+
+struct Device {
+    std::wstring friendlyName;
+    std::wstring clsid;
+    std::vector<BYTE> filterData;
+};
+
+std::wstring ReadText(IPropertyBag* bag, const wchar_t* name) {
+    Variant v;
+    v.value.vt = VT_BSTR;
+    if (FAILED(bag->Read(name, &v.value, nullptr)) || v.value.vt != VT_BSTR) return L"";
+    return v.value.bstrVal ? v.value.bstrVal : L"";
+}
+
+std::vector<BYTE> ReadBytes(IPropertyBag* bag, const wchar_t* name) {
+    Variant v;
+    v.value.vt = VT_ARRAY | VT_UI1;
+    std::vector<BYTE> bytes;
+    if (FAILED(bag->Read(name, &v.value, nullptr)) || v.value.vt != (VT_ARRAY | VT_UI1)) return bytes;
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(v.value.parray, &data))) {
+        ULONG size = v.value.parray->rgsabound[0].cElements;
+        bytes.assign(static_cast<BYTE*>(data), static_cast<BYTE*>(data) + size);
+        SafeArrayUnaccessData(v.value.parray);
+    }
+    return bytes;
+}
+
+// What the system device enumerator lists in the video input device category.
+std::vector<Device> VideoInputDevices() {
+    std::vector<Device> devices;
+    ComPtr<ICreateDevEnum> enumerator;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                enumerator.ReleaseAndGetVoidAddress()))) {
+        ADD_FAILURE() << "no system device enumerator";
+        return devices;
+    }
+    ComPtr<IEnumMoniker> monikers;
+    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0) != S_OK) {
+        return devices;  // S_FALSE: the category is empty
+    }
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress()))) continue;
+        devices.push_back({ReadText(bag.Get(), L"FriendlyName"), ReadText(bag.Get(), L"CLSID"),
+                           ReadBytes(bag.Get(), L"FilterData")});
+    }
+    return devices;
+}
+
+std::vector<Device> OurDevices() {
+    std::vector<Device> ours;
+    for (Device& d : VideoInputDevices()) {
+        if (d.friendlyName == kFriendlyName) ours.push_back(d);
+    }
+    return ours;
+}
+
+// A value of HKCR\CLSID\{filter}\InprocServer32 (name null: the default); false when absent.
+bool ReadServerValue(const wchar_t* name, std::wstring* value) {
+    std::wstring key = std::wstring(L"CLSID\\") + kFilterClsid + L"\\InprocServer32";
+    WCHAR data[MAX_PATH * 2] = {};
+    DWORD size = sizeof data - sizeof(WCHAR);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) {
+        return false;
+    }
+    *value = data;
+    return true;
+}
+
+DWORD Regsvr32(const std::wstring& options) {
+    // From a 32-bit process this is the 32-bit regsvr32, the one a 32-bit DLL needs.
+    WCHAR system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return moduletest::Run(std::wstring(system) + L"\\regsvr32.exe", options + L" \"" + DeliverablePath() + L"\"");
+}
+
+DWORD LittleEndian32(const std::vector<BYTE>& bytes, size_t offset) {
+    DWORD value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+class Registration : public ::testing::Test {
+protected:
+    using Simple = HRESULT(STDAPICALLTYPE*)();
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_NE(library.Get(), nullptr) << "NX7Filter.dll did not load: " << GetLastError();
+        registerServer = library.Entry<Simple>("DllRegisterServer");
+        unregisterServer = library.Entry<Simple>("DllUnregisterServer");
+        canUnloadNow = library.Entry<Simple>("DllCanUnloadNow");
+        getClassObject = library.Entry<GetClassObject>("DllGetClassObject");
+        ASSERT_TRUE(registerServer && unregisterServer && canUnloadNow && getClassObject);
+    }
+    void TearDown() override {
+        if (unregisterServer) unregisterServer();  // leave the prefix as we found it
+        CoUninitialize();
+    }
+
+    Library library{DeliverablePath()};
+    Simple registerServer = nullptr;
+    Simple unregisterServer = nullptr;
+    Simple canUnloadNow = nullptr;
+    GetClassObject getClassObject = nullptr;
+};
+
+TEST_F(Registration, Regsvr32TwiceListsOneVideoInputDevice) {
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+
+    std::vector<Device> ours = OurDevices();
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].clsid, kFilterClsid);
+    // The mapper's record: version 2 layout, then merit, then the pin count.
+    ASSERT_GE(ours[0].filterData.size(), 12u);
+    EXPECT_EQ(LittleEndian32(ours[0].filterData, 4), 0x200000u);
+    EXPECT_EQ(LittleEndian32(ours[0].filterData, 8), 1u);
+
+    std::wstring threading, server;
+    ASSERT_TRUE(ReadServerValue(L"ThreadingModel", &threading));
+    EXPECT_EQ(threading, L"Both");
+    ASSERT_TRUE(ReadServerValue(nullptr, &server));
+    EXPECT_EQ(CompareStringOrdinal(server.c_str(), -1, DeliverablePath().c_str(), -1, TRUE), CSTR_EQUAL)
+        << "InprocServer32 " << std::string(server.begin(), server.end());
+
+    ASSERT_EQ(Regsvr32(L"/u /s"), 0u);
+    EXPECT_TRUE(OurDevices().empty());
+    EXPECT_FALSE(ReadServerValue(L"ThreadingModel", &threading));
+}
+
+TEST_F(Registration, DirectRegistrationMatchesRegsvr32) {
+    ASSERT_EQ(registerServer(), S_OK);
+    ASSERT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(OurDevices().size(), 1u);
+    EXPECT_EQ(unregisterServer(), S_OK);
+    EXPECT_TRUE(OurDevices().empty());
+}
+
+TEST_F(Registration, UnregisteringWhatWasNeverRegisteredFails) {
+    unregisterServer();
+    HRESULT hr = unregisterServer();
+    EXPECT_TRUE(FAILED(hr));
+    // The kit reports the class key it could not remove.
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(OurDevices().empty());
+}
+
+TEST_F(Registration, UnregisterPassesTheMappersFailureBackUnchanged) {
+    ASSERT_EQ(registerServer(), S_OK);
+    // Take the device entry away behind the module's back, and see what the mapper
+    // says about removing it once more.
+    ComPtr<IFilterMapper2> mapper;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                               mapper.ReleaseAndGetVoidAddress()),
+              S_OK);
+    ASSERT_EQ(mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, kFriendlyName, kCaptureFilter), S_OK);
+    HRESULT expected = mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, kFriendlyName, kCaptureFilter);
+    ASSERT_TRUE(FAILED(expected));
+
+    EXPECT_EQ(unregisterServer(), expected);
+}
+
+TEST_F(Registration, FactoryKeepsTheModuleLoadedWhileItLives) {
+    EXPECT_EQ(canUnloadNow(), S_OK);
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(getClassObject(kCaptureFilter, IID_IClassFactory, factory.ReleaseAndGetVoidAddress()), S_OK);
+        EXPECT_EQ(canUnloadNow(), S_FALSE);
+    }
+    EXPECT_EQ(canUnloadNow(), S_OK);
+
+    ComPtr<IClassFactory> none;
+    const CLSID unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    EXPECT_EQ(getClassObject(unknown, IID_IClassFactory, none.ReleaseAndGetVoidAddress()), CLASS_E_CLASSNOTAVAILABLE);
+}
+
+TEST_F(Registration, FactoryCreatesTheCaptureFilter) {
+#if TEST_HAS_CAPTURE_FILTER
+    ComPtr<IBaseFilter> filter;
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(getClassObject(kCaptureFilter, IID_IClassFactory, factory.ReleaseAndGetVoidAddress()), S_OK);
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    }
+    CLSID clsid = {};
+    EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(clsid, kCaptureFilter));
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
+    filter.Reset();
+    EXPECT_EQ(canUnloadNow(), S_OK);
+#else
+    GTEST_SKIP() << "the capture filter is not part of this tree yet";
+#endif
+}
+
+// The export directory of the loaded deliverable names exactly the five entry points,
+// undecorated.
+TEST_F(Registration, ExportsExactlyTheFiveEntryPoints) {
+    auto base = reinterpret_cast<const BYTE*>(library.Get());
+    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    auto names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    std::vector<std::string> found;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) found.emplace_back(reinterpret_cast<const char*>(base + names[i]));
+    EXPECT_EQ(found, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllMain", "DllRegisterServer",
+                                               "DllUnregisterServer"}));
+    EXPECT_EQ(exports->NumberOfFunctions, 5u);
+}
+
+}  // namespace
