@@ -3,11 +3,11 @@
 namespace {
 
 const DeliverableProfile kNX7Filter{
-    "NX7Filter", true, true, false, false, SetFormatChoice::MatchRequestedSize, true, false, true,
+    "NX7Filter", true, true, false, false, SetFormatChoice::MatchRequestedSize, true, false, true, false,
 };
 
 const DeliverableProfile kVantorel{
-    "Vantorel", false, false, true, true, SetFormatChoice::KeepCurrent, false, true, false,
+    "Vantorel", false, false, true, true, SetFormatChoice::KeepCurrent, false, true, false, true,
 };
 
 const DeliverableProfile* g_Active = &kNX7Filter;

@@ -17,6 +17,10 @@ struct DeliverableProfile {
     bool freshSetResInGetMediaType;   // GetMediaType reads "SetRes" from the file each time
     bool dialogNeedsCamera;           // the start-up dialog is shown only with a camera attached
     bool reapplyResolutionInCaps;     // GetNumberOfCapabilities re-applies the current resolution
+    // The "Setting" dialog lists resolutions only with a camera attached and preselects the
+    // record's resolution, rather than listing whatever the camera reports and preselecting
+    // the camera's current one.
+    bool settingDialogFollowsRecord;
 };
 
 const DeliverableProfile& NX7FilterProfile();

@@ -1,0 +1,22 @@
+/* Identifiers of the dialog templates and their controls; shared by the .rc files and the
+ * code that creates the dialogs. */
+#ifndef VANTOREL_RESOURCE_H
+#define VANTOREL_RESOURCE_H
+
+/* The hidden window that receives device-change broadcasts. */
+#define IDD_DEVICE_WATCH 107
+#define IDC_DEVICE_WATCH_FIRST 1071
+#define IDC_DEVICE_WATCH_SECOND 1072
+
+/* "Setting": camera and resolution chosen before the graph is built. */
+#define IDD_SETTING 109
+#define IDC_SETTING_CAMERA 1001
+#define IDC_SETTING_RESOLUTION 1002
+#define IDC_SETTING_CAMERA_LABEL 1003
+#define IDC_SETTING_RESOLUTION_LABEL 1004
+
+/* "Camera setting": the dialog the output pin hosts on a thread of its own. */
+#define IDD_CAMERA_SETTING 110
+#define IDC_CAMERA_SETTING_NOTE 1101
+
+#endif

@@ -1,0 +1,678 @@
+#include "filter/OutPushPin.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include <amvideo.h>
+#include <uuids.h>
+
+#include "filter/CameraEngine.h"
+#include "filter/CaptureFilter.h"
+#include "filter/ClassIds.h"
+#include "filter/DeliverableProfile.h"
+#include "filter/UnsharpMask.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+#include "platform/ModuleValues.h"
+#include "platform/StringTable.h"
+#include "resources/resource.h"
+
+int g_DialogPending = 1;
+int g_PartialTypeCount = 0;
+CameraConfig g_DialogConfig;
+CameraEngine* g_SharedCamera = nullptr;
+HWND g_PinDialog = nullptr;
+platform::Event* g_StartEvent = nullptr;
+int g_SharpenFrames = 0;
+float g_SharpenStrength = 0.1f;
+
+namespace {
+
+constexpr const char* kMessageCaption = "Vantorel Camera (Strata)";
+constexpr REFERENCE_TIME kMinFrameInterval = 200000;
+constexpr REFERENCE_TIME kMaxFrameInterval = 50000000;
+
+// Writes the qualified text in the deliverable that names methods, the bare one (if any)
+// in the other.
+void Trace(const char* qualified, const char* bare = nullptr) {
+    const char* text = ActiveProfile().qualifiedMessages ? qualified : bare;
+    if (text) platform::DebugOutput(text);
+}
+
+void TraceQualifiedOnly(const char* text) { Trace(text, nullptr); }
+
+HINSTANCE Resources() { return static_cast<HINSTANCE>(platform::ModuleInstance()); }
+
+// The video header of a type, or null when its format block is too short to hold one:
+// types proposed by others reach m_mt without any guarantee about their block.
+const VIDEOINFOHEADER* VideoHeader(const AM_MEDIA_TYPE& type) {
+    if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return nullptr;
+    return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+}
+VIDEOINFOHEADER* VideoHeader(AM_MEDIA_TYPE& type) {
+    return const_cast<VIDEOINFOHEADER*>(VideoHeader(static_cast<const AM_MEDIA_TYPE&>(type)));
+}
+
+LONG SaturatedLong(long long value) { return value > LONG_MAX ? LONG_MAX : static_cast<LONG>(value); }
+
+REFERENCE_TIME FrameTimeFor(size_t index) {
+    if (index == 0) return 1999998;
+    if (index == 1) return 1250000;
+    return 999999;
+}
+
+CMediaType MakeVideoType(const BITMAPINFOHEADER& header, REFERENCE_TIME avgTimePerFrame) {
+    CMediaType type;
+    type.SetType(&MEDIATYPE_Video);
+    type.SetSubtype(&MEDIASUBTYPE_RGB24);
+    type.SetFormatType(&FORMAT_VideoInfo);
+    type.SetTemporalCompression(FALSE);
+    type.SetSampleSize(header.biSizeImage);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    if (vih) {
+        vih->AvgTimePerFrame = avgTimePerFrame;
+        vih->bmiHeader = header;
+    }
+    return type;
+}
+
+// The "Setting" dialog, shown modally before the graph is built.
+INT_PTR CALLBACK SettingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        CameraDeviceAccess& device = CurrentCameraDevice();
+        HWND cameras = GetDlgItem(dialog, IDC_SETTING_CAMERA);
+        HWND resolutions = GetDlgItem(dialog, IDC_SETTING_RESOLUTION);
+        SendMessageA(cameras, CB_RESETCONTENT, 0, 0);
+        SendMessageA(resolutions, CB_RESETCONTENT, 0, 0);
+        const bool attached = device.DeviceCount() >= 1;
+        if (attached) {
+            for (int i = 0; i < device.DeviceCount(); ++i)
+                SendMessageA(cameras, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.DeviceName(i)));
+            SendMessageA(cameras, CB_SETCURSEL, static_cast<WPARAM>(g_DialogConfig.m_Camera), 0);
+        }
+        const bool followsRecord = ActiveProfile().settingDialogFollowsRecord;
+        if (attached || !followsRecord) {
+            const int count = device.GetResolutionCount();
+            for (int i = 0; i < count; ++i)
+                SendMessageA(resolutions, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.GetResItemName(i)));
+            const int selected = followsRecord ? g_DialogConfig.m_Format.m_Resolution : device.GetResolution();
+            SendMessageA(resolutions, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+        }
+        return TRUE;
+    }
+    case WM_COMMAND:
+        // Only OK closes it: the user has to settle on a camera and a resolution.
+        if (LOWORD(wParam) == IDOK) {
+            HWND cameras = GetDlgItem(dialog, IDC_SETTING_CAMERA);
+            if (SendMessageA(cameras, CB_GETCOUNT, 0, 0) > 0) {
+                g_DialogConfig.m_Camera = static_cast<int32_t>(SendMessageA(cameras, CB_GETCURSEL, 0, 0));
+                g_DialogConfig.m_Format.m_Resolution =
+                    static_cast<int32_t>(SendDlgItemMessageA(dialog, IDC_SETTING_RESOLUTION, CB_GETCURSEL, 0, 0));
+                CurrentCameraDevice().SetResolution(g_DialogConfig.m_Format.m_Resolution);
+                if (g_SharedCamera) g_SharedCamera->SetConfig(&g_DialogConfig);
+            }
+            EndDialog(dialog, 1);
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// The pin-hosted settings dialog. Its controls are driven by the settings logic of each
+// build; until that is attached the dialog only has to exist.
+INT_PTR CALLBACK PinDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_CLOSE:
+        // Only the end of streaming ends this dialog, so that Test_Thread and the handle agree.
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void SignalStart() {
+    if (g_StartEvent) g_StartEvent->Set();
+}
+
+}  // namespace
+
+OutPushPin::OutPushPin(CaptureFilter* filter, HRESULT* phr, LPCWSTR pinName)
+    : CSourceStream(nullptr, phr, filter, pinName),
+      m_Category(PIN_CATEGORY_CAPTURE),
+      m_PinName(pinName),
+      m_pOwner(filter) {
+    TraceQualifiedOnly("OutPushPin::OutPushPin");
+}
+
+OutPushPin::~OutPushPin() {
+    TraceQualifiedOnly("OutPushPin::~OutPushPin");
+    // A pin going away while its dialog is still up (the graph was never stopped) must not
+    // leave the dialog's thread waiting for messages that never come.
+    if (m_HostedDialog && g_PinDialog == m_HostedDialog) EndHostedDialog();
+    m_DialogThread.Join();
+    m_MediaTypes.clear();
+}
+
+STDMETHODIMP OutPushPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    Trace("OutPushPin::NonDelegatingQueryInterface", "NonDelegatingQueryInterface");
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IAMStreamConfig) {
+        TraceQualifiedOnly("IAMStreamConfig");
+        return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+    }
+    if (riid == IID_IKsPropertySet) {
+        TraceQualifiedOnly("IKsPropertySet");
+        return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
+    }
+    if (riid == IID_IAMDroppedFrames) {
+        TraceQualifiedOnly("IAMDroppedFrames");
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+    }
+    if (riid == IID_ISpecifyPropertyPages) {
+        TraceQualifiedOnly("+PIN_ISpecifyPropertyPages");
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    }
+    if (riid == IID_IConfigure) {
+        TraceQualifiedOnly("+IConfigure");
+        return GetInterface(static_cast<IConfigure*>(this), ppv);
+    }
+    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
+}
+
+void OutPushPin::Init(int, CameraEngine* camera, const GUID& category) {
+    Trace("OutPushPin::Init", "Init");
+    m_Category = category;
+    m_Camera = camera;
+    g_SharedCamera = camera;
+}
+
+// ---- formats --------------------------------------------------------------------------
+
+HRESULT OutPushPin::SetupPin() {
+    Trace("OutPushPin::SetupPin", "SetupPin");
+    CAutoLock hold(m_pFilter->pStateLock());
+    BITMAPINFOHEADER headers[kMaxMediaTypes] = {};
+    int count = kMaxMediaTypes;
+    if (m_Camera) m_Camera->GetImageInfos(headers, &count);
+    else count = 0;
+    count = std::min(std::max(count, 0), kMaxMediaTypes);
+    for (int i = 0; i < count; ++i) AddMediaType(MakeVideoType(headers[i], FrameTimeFor(static_cast<size_t>(i))));
+    return S_OK;
+}
+
+int OutPushPin::AddMediaType(const CMediaType& type) {
+    CAutoLock hold(m_pFilter->pStateLock());
+    m_MediaTypes.push_back(type);
+    m_mt = m_MediaTypes.front();
+    return MediaTypeCount();
+}
+
+void OutPushPin::SetCurrentType(const AM_MEDIA_TYPE& type) {
+    CAutoLock hold(m_pFilter->pStateLock());
+    m_mt = type;
+}
+
+bool OutPushPin::DialogConditionHolds(bool freshSetRes) {
+    if (!g_DialogPending || !platform::InteractiveSwitch() || !m_Camera) return false;
+    return freshSetRes ? m_Camera->LoadSetRes() : m_Camera->KeptSetRes();
+}
+
+void OutPushPin::ShowSettingDialog() {
+    DialogBoxParamA(Resources(), MAKEINTRESOURCEA(IDD_SETTING), nullptr, SettingDialogProc, 0);
+}
+
+HRESULT OutPushPin::GetMediaType(int position, CMediaType* pMediaType) {
+    const DeliverableProfile& profile = ActiveProfile();
+    if (profile.qualifiedMessages) platform::DebugOutput("OutPushPin::GetMediaType");
+    else platform::DebugOutputF("GetMediaType(%d)", position);
+    CAutoLock hold(m_pFilter->pStateLock());
+
+    if (DialogConditionHolds(profile.freshSetResInGetMediaType)) {
+        g_DialogConfig.LoadFile(nullptr);
+        if (!profile.dialogNeedsCamera || CurrentCameraDevice().DeviceCount() != 0) ShowSettingDialog();
+        g_DialogPending = 0;
+        SetConfig(&g_DialogConfig);
+    }
+
+    CameraConfig record;
+    GetConfig(&record);
+    if (!profile.qualifiedMessages)
+        platform::DebugOutputF("\ntmpConfig.m_Format.m_Resolution=%d size = %d\n", record.m_Format.m_Resolution,
+                               MediaTypeCount());
+    if (record.m_Format.m_Resolution >= 0) {
+        if (position != 0) return E_INVALIDARG;
+        position = CurrentCameraDevice().GetResolution();
+    }
+    if (position < 0) return E_INVALIDARG;
+    if (position >= MediaTypeCount()) {
+        platform::DebugOutput("VFW_S_NO_MORE_ITEMS");
+        return VFW_S_NO_MORE_ITEMS;
+    }
+    const CMediaType& chosen = m_MediaTypes[static_cast<size_t>(position)];
+    if (pMediaType) *pMediaType = chosen;
+    m_mt = chosen;
+    Trace(nullptr, "m_mt.set");
+    return S_OK;
+}
+
+HRESULT OutPushPin::CheckMediaType(const CMediaType* pMediaType) {
+    Trace("OutPushPin::CheckMediaType", "---[CheckMediaType");
+    CAutoLock hold(m_pFilter->pStateLock());
+    if (!pMediaType) {
+        platform::DebugOutput("pMediaType==NULL");
+        return E_INVALIDARG;
+    }
+    const CMediaType& t = *pMediaType;
+    const bool video = t.majortype == MEDIATYPE_Video || t.majortype == MEDIATYPE_Interleaved;
+    if (video && t.formattype == GUID_NULL && t.cbFormat == 0) {
+        // Some hosts keep proposing a bare major type; give in after the third refusal.
+        m_mt = t;
+        ++g_PartialTypeCount;
+        return g_PartialTypeCount > 3 ? S_OK : E_INVALIDARG;
+    }
+    g_PartialTypeCount = 0;
+
+    CameraConfig record;
+    GetConfig(&record);
+    const int k = std::max(record.m_Format.m_Resolution, 0);
+    if (k < MediaTypeCount()) {
+        const CMediaType& offered = m_MediaTypes[static_cast<size_t>(k)];
+        const VIDEOINFOHEADER* mine = VideoHeader(offered);
+        const VIDEOINFOHEADER* theirs = VideoHeader(t);
+        if (offered.majortype == t.majortype && offered.subtype == t.subtype && offered.formattype == t.formattype &&
+            mine && theirs && mine->bmiHeader.biBitCount == theirs->bmiHeader.biBitCount &&
+            mine->bmiHeader.biHeight == theirs->bmiHeader.biHeight &&
+            mine->bmiHeader.biWidth == theirs->bmiHeader.biWidth &&
+            mine->bmiHeader.biCompression == theirs->bmiHeader.biCompression) {
+            m_mt = t;
+            Trace(nullptr, "return==S_OK");
+            return S_OK;
+        }
+    }
+    Trace(nullptr, "CheckMediaType---]");
+    return E_INVALIDARG;
+}
+
+HRESULT OutPushPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
+    Trace("OutPushPin::DecideBufferSize", "DecideBufferSize");
+    CAutoLock hold(m_pFilter->pStateLock());
+    if (!pAlloc || !pProp) return E_POINTER;
+    const VIDEOINFOHEADER* vih = VideoHeader(m_mt);
+    // A type without a frame description (an accepted partial proposal) cannot be sized.
+    if (!vih) return E_FAIL;
+    long long size = static_cast<LONG>(vih->bmiHeader.biSizeImage);
+    if (size <= 0) {
+        size = static_cast<long long>(vih->bmiHeader.biWidth) * vih->bmiHeader.biHeight * 4;
+        m_mt.SetSampleSize(static_cast<ULONG>(SaturatedLong(size)));
+    }
+    pProp->cBuffers = 3;
+    pProp->cbBuffer = SaturatedLong(size);
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
+    if (FAILED(hr)) return hr;
+    if (actual.cbBuffer < pProp->cbBuffer) return E_FAIL;
+    return S_OK;
+}
+
+// ---- IAMStreamConfig ------------------------------------------------------------------
+
+STDMETHODIMP OutPushPin::GetNumberOfCapabilities(int* piCount, int* piSize) {
+    TraceQualifiedOnly("OutPushPin::GetNumberOfCapabilities");
+    if (!piCount || !piSize) return E_POINTER;
+    const DeliverableProfile& profile = ActiveProfile();
+    if (DialogConditionHolds(false)) {
+        g_DialogConfig.LoadFile(nullptr);
+        if (profile.reapplyResolutionInCaps) {
+            CameraDeviceAccess& device = CurrentCameraDevice();
+            device.SetResolution(device.GetResolution());
+        }
+        g_DialogPending = 0;
+        CameraConfig record;
+        GetConfig(&record);
+        const int index = record.m_Format.m_Resolution;
+        if (index >= 0 && index < MediaTypeCount()) SetCurrentType(m_MediaTypes[static_cast<size_t>(index)]);
+    }
+    *piCount = MediaTypeCount();
+    *piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) {
+    TraceQualifiedOnly("OutPushPin::GetStreamCaps");
+    if (iIndex < 0 || iIndex >= MediaTypeCount()) return S_FALSE;
+    if (!ppmt || !pSCC) return E_POINTER;
+    const CMediaType& element = m_MediaTypes[static_cast<size_t>(iIndex)];
+    *ppmt = CreateMediaType(&element);
+    if (!*ppmt) return E_OUTOFMEMORY;
+
+    const VIDEOINFOHEADER* vih = VideoHeader(element);
+    const LONG w = vih ? vih->bmiHeader.biWidth : 0;
+    const LONG h = vih ? vih->bmiHeader.biHeight : 0;
+    const long long bits = static_cast<long long>(vih ? vih->bmiHeader.biBitCount : 0) * h * w;
+
+    VIDEO_STREAM_CONFIG_CAPS caps = {};
+    caps.guid = FORMAT_VideoInfo;
+    caps.VideoStandard = 0;
+    caps.InputSize = SIZE{w, h};
+    caps.MinCroppingSize = SIZE{w, h};
+    caps.MaxCroppingSize = SIZE{w, h};
+    caps.MinOutputSize = SIZE{w, h};
+    caps.MaxOutputSize = SIZE{w, h};
+    caps.MinFrameInterval = kMinFrameInterval;
+    caps.MaxFrameInterval = kMaxFrameInterval;
+    caps.MinBitsPerSecond = SaturatedLong(bits / 5);
+    // 24 bits at 50 frames a second passes 2^31 above about 1.79 megapixels.
+    caps.MaxBitsPerSecond = SaturatedLong(bits * 50);
+    std::memcpy(pSCC, &caps, sizeof caps);
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::GetFormat(AM_MEDIA_TYPE** ppmt) {
+    TraceQualifiedOnly("OutPushPin::GetFormat()");
+    if (!ppmt) return E_POINTER;
+    if (DialogConditionHolds(false)) {
+        g_DialogConfig.LoadFile(nullptr);
+        ShowSettingDialog();
+        g_DialogPending = 0;
+        CameraConfig record;
+        GetConfig(&record);
+        const int index = record.m_Format.m_Resolution;
+        if (index >= 0 && index < MediaTypeCount()) SetCurrentType(m_MediaTypes[static_cast<size_t>(index)]);
+    }
+    {
+        CAutoLock hold(m_pFilter->pStateLock());
+        *ppmt = CreateMediaType(&m_mt);
+    }
+    if (!*ppmt) return E_OUTOFMEMORY;
+    CameraConfig record;
+    GetConfig(&record);
+    if (VIDEOINFOHEADER* vih = VideoHeader(**ppmt)) {
+        CameraDeviceAccess& device = CurrentCameraDevice();
+        vih->bmiHeader.biWidth = device.GetResWidth(record.m_Format.m_Resolution);
+        vih->bmiHeader.biHeight = device.GetResHeight(record.m_Format.m_Resolution);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
+    const DeliverableProfile& profile = ActiveProfile();
+    TraceQualifiedOnly("OutPushPin::SetFormat");
+    if (!pmt) {
+        Trace(nullptr, "pmt---------NULL---------");
+        return S_OK;
+    }
+    if (pmt->formattype == FORMAT_VideoInfo) {
+        Trace(nullptr, "FORMAT_VideoInfo ===== pmt->formattype");
+        CameraConfig record;
+        GetConfig(&record);
+        CameraDeviceAccess& device = CurrentCameraDevice();
+        if (profile.setFormat == SetFormatChoice::KeepCurrent) {
+            record.m_Format.m_Resolution = device.GetResolution();
+        } else if (const VIDEOINFOHEADER* vih = VideoHeader(*pmt)) {
+            const int count = device.GetResolutionCount();
+            for (int i = 0; i < count; ++i) {
+                if (device.GetResWidth(i) == vih->bmiHeader.biWidth &&
+                    device.GetResHeight(i) == vih->bmiHeader.biHeight) {
+                    record.m_Format.m_Resolution = i;
+                    break;
+                }
+            }
+        }
+        SetConfig(&record);
+    }
+    SetCurrentType(*pmt);
+
+    IFilterGraph* graph = m_pFilter->GetFilterGraph();
+    ComPtr<IPin> peer;
+    if (graph && SUCCEEDED(ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer) {
+        peer.Reset();
+        graph->Reconnect(static_cast<IPin*>(this));
+    }
+    return S_OK;
+}
+
+// ---- streaming ------------------------------------------------------------------------
+
+HRESULT OutPushPin::OnThreadCreate() {
+    TraceQualifiedOnly("OutPushPin::OnThreadCreate");
+    if (!m_Camera || m_Camera->Init(0) != 1) {
+        MessageBoxA(nullptr, "Camera init failed!", kMessageCaption, MB_OK);
+        return E_FAIL;
+    }
+    const int played = m_Camera->Play();
+    if (!g_PinDialog && platform::InteractiveSwitch()) StartHostedDialog();
+    if (played != 1) {
+        MessageBoxA(nullptr, "Camera play failed!", kMessageCaption, MB_OK);
+        return E_FAIL;
+    }
+    // Makes the engine re-apply the saved parameter team and refresh its kept record.
+    CameraConfig discarded;
+    m_Camera->GetConfig(&discarded);
+    m_Clock.Start(platform::TickCount());
+    return S_OK;
+}
+
+void OutPushPin::StartHostedDialog() {
+    if (!ActiveProfile().waitForDialogStart) {
+        m_DialogThread.Start([this] { Test_Thread(this); });
+        return;
+    }
+    m_Camera->GetConfig(&g_DialogConfig);
+    platform::Event started{platform::Event::ManualReset};
+    g_StartEvent = &started;
+    // Test_Thread signals on every path, so this wait always ends.
+    if (m_DialogThread.Start([this] { Test_Thread(this); })) started.Wait();
+    g_StartEvent = nullptr;
+}
+
+void OutPushPin::Test_Thread(OutPushPin* pin) {
+    TraceQualifiedOnly("OutPushPin::Test_Thread");
+    const DeliverableProfile& profile = ActiveProfile();
+    if (g_PinDialog) {
+        SignalStart();
+        return;
+    }
+    HWND dialog = CreateDialogParamA(Resources(), MAKEINTRESOURCEA(IDD_CAMERA_SETTING), nullptr, PinDialogProc,
+                                     reinterpret_cast<LPARAM>(pin));
+    if (!dialog) {
+        SignalStart();
+        return;
+    }
+    g_PinDialog = dialog;
+    pin->m_HostedDialog = dialog;
+    SetToDlg(dialog, &g_DialogConfig);
+    if (profile.showPinDialog) ShowWindow(dialog, SW_SHOW);
+    SignalStart();
+
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || !g_PinDialog) break;
+        if (got == -1) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    // Windows go with the thread that created them.
+    DestroyWindow(dialog);
+    pin->m_HostedDialog = nullptr;
+    Trace(nullptr, "\n^^^^^^=========^^^^^^^^\n");
+}
+
+void OutPushPin::SetToDlg(HWND, CameraConfig*) {
+    TraceQualifiedOnly("OutPushPin::SetToDlg");
+}
+
+void OutPushPin::EndHostedDialog() {
+    HWND dialog = g_PinDialog;
+    if (!dialog) return;
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    EndDialog(dialog, 1);
+    g_PinDialog = nullptr;
+    // The loop looks at the handle only after a message; make sure one arrives.
+    if (thread) PostThreadMessageA(thread, WM_NULL, 0, 0);
+}
+
+HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
+    Trace(nullptr, "\nFillBuffer\n");
+    if (!pSample) return E_POINTER;
+    const StreamClock::Step step = m_Clock.Advance(platform::TickCount());
+    if (step.pause) platform::SleepMs(StreamClock::kPauseMs);
+
+    if (m_Category == PIN_CATEGORY_CAPTURE) {
+        REFERENCE_TIME start = 0, end = 0;
+        m_Clock.Stamp(step.elapsed, &start, &end);
+        pSample->SetTime(&start, &end);
+    } else {
+        pSample->SetTime(nullptr, nullptr);
+    }
+    pSample->SetSyncPoint(TRUE);
+
+    BYTE* buffer = nullptr;
+    if (FAILED(pSample->GetPointer(&buffer))) buffer = nullptr;
+    const long capacity = std::max<long>(pSample->GetSize(), 0);
+    if (buffer) m_Camera->GetImage(buffer, static_cast<int>(capacity));
+    BITMAPINFOHEADER header = {};
+    m_Camera->GetImageInfo(&header);
+    const long copied = buffer ? std::min<long>(capacity, static_cast<long>(header.biSizeImage)) : 0;
+
+    if (ActiveProfile().sharpenFrames && g_SharpenFrames && copied > 0 &&
+        static_cast<long long>(header.biWidth) * header.biHeight * 3 <= copied)
+        UnsharpMask(buffer, header.biWidth, header.biHeight, g_SharpenStrength, g_SharpenStrength, 0);
+
+    pSample->SetActualDataLength(copied);
+    return S_OK;
+}
+
+HRESULT OutPushPin::OnThreadDestroy() {
+    Trace("OutPushPin::OnThreadDestroy", "OnThreadDestroy");
+    if (m_Camera) {
+        m_Camera->Stop();
+        m_Camera->UnInit();
+    }
+    if (g_PinDialog) {
+        EndHostedDialog();
+        g_DialogPending = 1;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::Notify(IBaseFilter*, Quality q) {
+    m_Clock.ReportLateness(q.Late);
+    return S_OK;
+}
+
+// ---- IKsPropertySet -------------------------------------------------------------------
+
+STDMETHODIMP OutPushPin::Set(REFGUID guidPropSet, DWORD, LPVOID, DWORD, LPVOID, DWORD) {
+    Trace("OutPushPin::Set", "Set");
+    if (guidPropSet == PIN_CATEGORY_CAPTURE || guidPropSet == PIN_CATEGORY_PREVIEW) return E_NOTIMPL;
+    return E_PROP_SET_UNSUPPORTED;
+}
+
+STDMETHODIMP OutPushPin::Get(REFGUID guidPropSet, DWORD dwPropID, LPVOID, DWORD, LPVOID pPropData, DWORD cbPropData,
+                             DWORD* pcbReturned) {
+    Trace("OutPushPin::Get", "Get");
+    if (guidPropSet != AMPROPSETID_Pin) {
+        platform::DebugOutput("Get---------------1");
+        return E_PROP_SET_UNSUPPORTED;
+    }
+    if (dwPropID != AMPROPERTY_PIN_CATEGORY) {
+        platform::DebugOutput("Get---------------2");
+        return E_PROP_ID_UNSUPPORTED;
+    }
+    if (!pPropData && !pcbReturned) {
+        platform::DebugOutput("Get---------------3");
+        return E_POINTER;
+    }
+    if (pcbReturned) *pcbReturned = sizeof(GUID);
+    if (!pPropData) {
+        platform::DebugOutput("Get---------------4");
+        return S_OK;
+    }
+    if (cbPropData < sizeof(GUID)) {
+        platform::DebugOutput("Get---------------5");
+        return E_UNEXPECTED;
+    }
+    std::memcpy(pPropData, &m_Category, sizeof(GUID));
+    Trace(nullptr, "Get---------------6");
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::QuerySupported(REFGUID guidPropSet, DWORD dwPropID, DWORD* pTypeSupport) {
+    Trace(" OutPushPin::QuerySupported", "QuerySupported");
+    if (pTypeSupport) *pTypeSupport = 0;
+    if (guidPropSet != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
+    if (dwPropID != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
+    if (pTypeSupport) *pTypeSupport = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
+// ---- IAMDroppedFrames -----------------------------------------------------------------
+
+STDMETHODIMP OutPushPin::GetNumDropped(LONG* plDropped) {
+    Trace("OutPushPin::GetNumDropped", "GetNumDropped");
+    if (!plDropped) return E_POINTER;
+    *plDropped = 0;
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::GetNumNotDropped(LONG* plNotDropped) {
+    Trace("OutPushPin::GetNumNotDropped", "GetNumNotDropped");
+    if (!plNotDropped) return E_POINTER;
+    *plNotDropped = 0;
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::GetDroppedInfo(LONG, LONG*, LONG* plNumCopied) {
+    Trace("OutPushPin::GetDroppedInfo", "GetDroppedInfo");
+    if (!plNumCopied) return E_POINTER;
+    *plNumCopied = 0;
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::GetAverageFrameSize(LONG* plAverageSize) {
+    Trace("OutPushPin::GetAverageFrameSize", "GetAverageFrameSize");
+    if (!plAverageSize) return E_POINTER;
+    CAutoLock hold(m_pFilter->pStateLock());
+    *plAverageSize = static_cast<LONG>(m_mt.lSampleSize);
+    return S_OK;
+}
+
+// ---- ISpecifyPropertyPages ------------------------------------------------------------
+
+STDMETHODIMP OutPushPin::GetPages(CAUUID* pPages) {
+    Trace("OutPushPin::GetPages", "GetPages");
+    if (!pPages) return E_POINTER;
+    pPages->cElems = 0;
+    pPages->pElems = nullptr;
+    if (m_Category != PIN_CATEGORY_CAPTURE) return S_OK;
+    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pPages->pElems) return E_OUTOFMEMORY;
+    pPages->cElems = 1;
+    pPages->pElems[0] = CLSID_FormatPage;
+    return S_OK;
+}
+
+// ---- IConfigure -----------------------------------------------------------------------
+
+STDMETHODIMP OutPushPin::GetConfig(CameraConfig* pConfig) {
+    Trace("OutPushPin::GetConfig", "GetConfig");
+    if (!pConfig || !m_Camera) return E_FAIL;
+    return m_Camera->GetConfig(pConfig) ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP OutPushPin::SetConfig(CameraConfig* pConfig) {
+    Trace("OutPushPin::SetConfig", "SetConfig");
+    if (!pConfig || !m_Camera || m_Camera->SetConfig(pConfig) == 0) return E_FAIL;
+    CMediaType type;
+    if (GetMediaType(0, &type) != S_OK) return E_FAIL;
+    SetCurrentType(type);
+    return S_OK;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The capture filter's output pin: offers the camera's resolutions as RGB24, streams the
+// newest camera frame from its own thread, and answers the stream-configuration, pin
+// category, dropped-frame, page and configuration interfaces.
+// Before the kit's headers: <dshow.h> brings strsafe.h, which renames the wide printf
+// functions that <string> needs.
+#include <string>
+#include <memory>
+#include <vector>
+
+#include <windows.h>
+#include <strmif.h>
+
+#include "dshow/MediaType.h"
+#include "dshow/SourceStream.h"
+#include "filter/CameraConfig.h"
+#include "filter/IConfigure.h"
+#include "filter/StreamClock.h"
+#include "platform/Event.h"
+#include "platform/Thread.h"
+
+class CameraEngine;
+class CaptureFilter;
+
+// Module-wide values shared by every pin of the process. Plain variables without a lock:
+// they are written on the host's format-query threads and on the streaming threads, one at
+// a time in practice.
+extern int g_DialogPending;            // 1 while the next format query may show "Setting"
+extern int g_PartialTypeCount;         // consecutive partial proposals seen by CheckMediaType
+extern CameraConfig g_DialogConfig;    // the record the dialogs edit
+extern CameraEngine* g_SharedCamera;   // the camera the last OutPushPin::Init named
+extern HWND g_PinDialog;               // the pin-hosted settings dialog, null when none
+extern platform::Event* g_StartEvent;  // signalled once Test_Thread is past its dialog set-up
+extern int g_SharpenFrames;            // set by the pin-hosted dialog where frames are sharpened
+extern float g_SharpenStrength;
+
+class OutPushPin : public CSourceStream,
+                   public IAMStreamConfig,
+                   public ISpecifyPropertyPages,
+                   public IKsPropertySet,
+                   public IAMDroppedFrames,
+                   public IConfigure {
+public:
+    static constexpr int kMaxMediaTypes = 10;
+
+    OutPushPin(CaptureFilter* filter, HRESULT* phr, LPCWSTR pinName);
+    ~OutPushPin() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // unused: always 0. Makes camera the shared camera of the "Setting" dialog.
+    void Init(int unused, CameraEngine* camera, const GUID& category);
+    HRESULT SetupPin();
+    // Returns the new number of types.
+    int AddMediaType(const CMediaType& type);
+
+    // Format negotiation.
+    HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
+    HRESULT CheckMediaType(const CMediaType* pMediaType) override;
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+
+    // Streaming; public so that a test can drive one streaming period by hand.
+    HRESULT OnThreadCreate() override;
+    HRESULT FillBuffer(IMediaSample* pSample) override;
+    HRESULT OnThreadDestroy() override;
+    STDMETHODIMP Notify(IBaseFilter* pSelf, Quality q) override;
+
+    // IAMStreamConfig
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
+    STDMETHODIMP GetNumberOfCapabilities(int* piCount, int* piSize) override;
+    STDMETHODIMP GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) override;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID* pPages) override;
+
+    // IKsPropertySet
+    STDMETHODIMP Set(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData,
+                     LPVOID pPropData, DWORD cbPropData) override;
+    STDMETHODIMP Get(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData,
+                     LPVOID pPropData, DWORD cbPropData, DWORD* pcbReturned) override;
+    STDMETHODIMP QuerySupported(REFGUID guidPropSet, DWORD dwPropID, DWORD* pTypeSupport) override;
+
+    // IAMDroppedFrames
+    STDMETHODIMP GetNumDropped(LONG* plDropped) override;
+    STDMETHODIMP GetNumNotDropped(LONG* plNotDropped) override;
+    STDMETHODIMP GetDroppedInfo(LONG lSize, LONG* plArray, LONG* plNumCopied) override;
+    STDMETHODIMP GetAverageFrameSize(LONG* plAverageSize) override;
+
+    // IConfigure
+    STDMETHODIMP GetConfig(CameraConfig* pConfig) override;
+    STDMETHODIMP SetConfig(CameraConfig* pConfig) override;
+
+    // The pin-hosted settings dialog: creates it, runs its message loop until it is ended.
+    static void Test_Thread(OutPushPin* pin);
+    // Fills the pin-hosted dialog's controls from the record.
+    static void SetToDlg(HWND dialog, CameraConfig* config);
+
+    const GUID& Category() const { return m_Category; }
+    LPCWSTR PinName() const { return m_PinName; }
+    const CMediaType& CurrentMediaType() const { return m_mt; }
+    int MediaTypeCount() const { return static_cast<int>(m_MediaTypes.size()); }
+
+private:
+    bool DialogConditionHolds(bool freshSetRes);
+    void ShowSettingDialog();
+    void StartHostedDialog();
+    // Ends the pin-hosted dialog and wakes its thread so that its loop sees the handle gone.
+    static void EndHostedDialog();
+    void SetCurrentType(const AM_MEDIA_TYPE& type);
+
+    GUID m_Category;
+    LPCWSTR m_PinName;
+    std::vector<CMediaType> m_MediaTypes;
+    CaptureFilter* m_pOwner;
+    CameraEngine* m_Camera = nullptr;
+
+    // Sample clock, frame length and last tick; touched by the streaming thread, the frame
+    // length also by Notify.
+    StreamClock m_Clock;
+
+    // The Test_Thread this pin started, and the dialog it created (for the destructor).
+    platform::Thread m_DialogThread;
+    HWND m_HostedDialog = nullptr;
+};

@@ -1,0 +1,419 @@
+// Formats: the media type list, negotiation, stream capabilities, buffer sizing and the
+// start-up "Setting" dialog.
+#include "FilterTestSupport.h"
+
+#include <climits>
+
+#include <uuids.h>
+
+#include "filter/CameraEngine.h"
+#include "filter/IConfigure.h"
+#include "resources/resource.h"
+
+namespace {
+
+const char* const kSizes = "2592X1944, 1920X1080, 1360X1024, 640X480, 320X240";
+const int kWidths[] = {2592, 1920, 1360, 640, 320};
+const int kHeights[] = {1944, 1080, 1024, 480, 240};
+
+struct MediaTypeDeleter {
+    void operator()(AM_MEDIA_TYPE* type) const { DeleteMediaType(type); }
+};
+using OwnedType = std::unique_ptr<AM_MEDIA_TYPE, MediaTypeDeleter>;
+
+ComPtr<IAMStreamConfig> StreamConfig(OutPushPin* pin) {
+    ComPtr<IAMStreamConfig> config;
+    EXPECT_EQ(pin->QueryInterface(IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()), S_OK);
+    return config;
+}
+
+// A bare major type with neither format type nor format block.
+CMediaType PartialType(const GUID& major) {
+    CMediaType type;
+    type.SetType(&major);
+    return type;
+}
+
+TEST(StreamCapsTest, AtMostTenTypesWithTheirFrameTimes) {
+    ResetWorld(OneCamera("2592X1944, 1920X1080, 1600X1200, 1360X1024, 1280X960, 1024X768, 800X600, 680X512, "
+                         "640X480, 320X240, 176X144, 160X120",
+                         0));
+    FilterUnderTest f;
+    ComPtr<IAMStreamConfig> config = StreamConfig(f.Capture());
+    int count = 0, size = 0;
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(size, static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)));
+    EXPECT_EQ(size, 128);
+    const REFERENCE_TIME kFrameTimes[] = {1999998, 1250000, 999999, 999999, 999999,
+                                          999999,  999999,  999999, 999999, 999999};
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        AM_MEDIA_TYPE* raw = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps = {};
+        ASSERT_EQ(config->GetStreamCaps(i, &raw, reinterpret_cast<BYTE*>(&caps)), S_OK);
+        OwnedType type(raw);
+        EXPECT_EQ(type->majortype, MEDIATYPE_Video);
+        EXPECT_EQ(type->subtype, MEDIASUBTYPE_RGB24);
+        EXPECT_EQ(type->formattype, FORMAT_VideoInfo);
+        ASSERT_EQ(type->cbFormat, sizeof(VIDEOINFOHEADER));
+        const VIDEOINFOHEADER& vih = Header(*type);
+        EXPECT_EQ(vih.AvgTimePerFrame, kFrameTimes[i]);
+        EXPECT_EQ(vih.bmiHeader.biSizeImage, static_cast<DWORD>(vih.bmiHeader.biWidth * vih.bmiHeader.biHeight * 3));
+        EXPECT_EQ(type->lSampleSize, vih.bmiHeader.biSizeImage);
+        EXPECT_TRUE(type->bFixedSizeSamples);
+        EXPECT_FALSE(type->bTemporalCompression);
+        EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
+        EXPECT_EQ(caps.InputSize.cx, vih.bmiHeader.biWidth);
+        EXPECT_EQ(caps.MaxOutputSize.cy, vih.bmiHeader.biHeight);
+        EXPECT_EQ(caps.MinFrameInterval, 200000);
+        EXPECT_EQ(caps.MaxFrameInterval, 50000000);
+    }
+    AM_MEDIA_TYPE* none = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps = {};
+    EXPECT_EQ(config->GetStreamCaps(10, &none, reinterpret_cast<BYTE*>(&caps)), S_FALSE);
+    EXPECT_EQ(config->GetStreamCaps(-1, &none, reinterpret_cast<BYTE*>(&caps)), S_FALSE);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(StreamCapsTest, BitsPerSecondSaturateInsteadOfOverflowing) {
+    ResetWorld(OneCamera("2592X1944, 1360X1024, 640X480", 0));
+    FilterUnderTest f;
+    ComPtr<IAMStreamConfig> config = StreamConfig(f.Capture());
+    const struct {
+        int index;
+        int width, height;
+        LONG wantMin, wantMax;
+    } kCases[] = {
+        {0, 2592, 1944, 24 * 1944 * 2592 / 5, LONG_MAX},
+        {1, 1360, 1024, 24 * 1024 * 1360 / 5, 24 * 1024 * 1360 * 50},
+        {2, 640, 480, 1474560, 368640000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.width);
+        AM_MEDIA_TYPE* raw = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps = {};
+        ASSERT_EQ(config->GetStreamCaps(c.index, &raw, reinterpret_cast<BYTE*>(&caps)), S_OK);
+        OwnedType type(raw);
+        EXPECT_EQ(caps.MinOutputSize.cx, c.width);
+        EXPECT_EQ(caps.MinCroppingSize.cy, c.height);
+        EXPECT_EQ(caps.MinBitsPerSecond, c.wantMin);
+        EXPECT_EQ(caps.MaxBitsPerSecond, c.wantMax);
+        EXPECT_EQ(caps.CropGranularityX, 0);
+        EXPECT_EQ(caps.StretchTapsX, 0);
+    }
+}
+
+TEST(GetMediaTypeTest, OffersTheCurrentResolutionUnlessTheRecordAsksForTheList) {
+    struct Case {
+        const char* name;
+        int current;      // the camera's resolution
+        int saved;        // m_Resolution in the configuration file
+        int position;
+        HRESULT want;
+        int wantIndex;    // -1: nothing handed out
+    };
+    const Case kCases[] = {
+        {"record 0, position 0: the current resolution", 3, 0, 0, S_OK, 3},
+        {"record 0, position 1", 3, 0, 1, E_INVALIDARG, -1},
+        {"record 2, position 0", 2, 2, 0, S_OK, 2},
+        {"record 2, position 1", 2, 2, 1, E_INVALIDARG, -1},
+        {"record -1, position 0", 3, -1, 0, S_OK, 0},
+        {"record -1, position 4", 3, -1, 4, S_OK, 4},
+        {"record -1, past the list", 3, -1, 5, VFW_S_NO_MORE_ITEMS, -1},
+        {"record -1, negative position", 3, -1, -1, E_INVALIDARG, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(OneCamera(kSizes, c.current));
+        SaveResolution(c.saved);
+        FilterUnderTest f;
+        CMediaType type;
+        EXPECT_EQ(f.Capture()->GetMediaType(c.position, &type), c.want);
+        const int currentIndex = c.wantIndex >= 0 ? c.wantIndex : 0;  // m_mt stays the first type
+        EXPECT_EQ(Header(f.Capture()->CurrentMediaType()).bmiHeader.biWidth, kWidths[currentIndex]);
+        if (c.wantIndex < 0) continue;
+        EXPECT_EQ(Header(type).bmiHeader.biWidth, kWidths[c.wantIndex]);
+        EXPECT_EQ(Header(type).bmiHeader.biHeight, kHeights[c.wantIndex]);
+    }
+}
+
+class FormatTest : public ::testing::Test {
+protected:
+    World world{OneCamera(kSizes, 0)};
+    FilterUnderTest f;
+    OutPushPin* pin = f.Capture();
+};
+
+TEST_F(FormatTest, PartialProposalsAreAcceptedFromTheFourthOn) {
+    const CMediaType video = PartialType(MEDIATYPE_Video);
+    const CMediaType interleaved = PartialType(MEDIATYPE_Interleaved);
+    EXPECT_EQ(pin->CheckMediaType(&video), E_INVALIDARG);
+    EXPECT_EQ(pin->CheckMediaType(&interleaved), E_INVALIDARG);
+    EXPECT_EQ(pin->CheckMediaType(&video), E_INVALIDARG);
+    EXPECT_EQ(pin->CheckMediaType(&video), S_OK);
+    EXPECT_EQ(pin->CurrentMediaType().formattype, GUID_NULL);
+    EXPECT_EQ(f.Preview()->CheckMediaType(&video), S_OK);  // one counter for all pins
+
+    const CMediaType full = VideoType(2592, 1944);
+    EXPECT_EQ(pin->CheckMediaType(&full), S_OK);
+    EXPECT_EQ(pin->CheckMediaType(&video), E_INVALIDARG);
+    EXPECT_EQ(pin->CheckMediaType(&video), E_INVALIDARG);
+    const CMediaType audio = PartialType(MEDIATYPE_Audio);
+    EXPECT_EQ(pin->CheckMediaType(&audio), E_INVALIDARG);  // not partial: starts the count again
+    EXPECT_EQ(pin->CheckMediaType(&video), E_INVALIDARG);
+    EXPECT_EQ(pin->CheckMediaType(nullptr), E_INVALIDARG);
+}
+
+TEST_F(FormatTest, OnlyTheRecordsResolutionMatches) {
+    CMediaType shortBlock = VideoType(1920, 1080);
+    shortBlock.ReallocFormatBuffer(20);
+    CMediaType otherSubtype = VideoType(1920, 1080);
+    otherSubtype.SetSubtype(&MEDIASUBTYPE_RGB32);
+    CMediaType otherDepth = VideoType(1920, 1080);
+    reinterpret_cast<VIDEOINFOHEADER*>(otherDepth.Format())->bmiHeader.biBitCount = 32;
+    const struct {
+        const char* name;
+        int saved;
+        CMediaType proposal;
+        HRESULT want;
+    } kCases[] = {
+        {"element 1 while the record names 1", 1, VideoType(1920, 1080), S_OK},
+        {"element 0 while the record names 1", 1, VideoType(2592, 1944), E_INVALIDARG},
+        {"negative record: element 0", -1, VideoType(2592, 1944), S_OK},
+        {"negative record: element 1", -1, VideoType(1920, 1080), E_INVALIDARG},
+        {"record past the list", 7, VideoType(2592, 1944), E_INVALIDARG},
+        {"format block too short for a header", 1, shortBlock, E_INVALIDARG},
+        {"other subtype", 1, otherSubtype, E_INVALIDARG},
+        {"other bit depth", 1, otherDepth, E_INVALIDARG},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SaveResolution(c.saved);
+        EXPECT_EQ(pin->CheckMediaType(&c.proposal), c.want);
+    }
+}
+
+TEST_F(FormatTest, DecideBufferSizeAsksForThreeFramesAndChecksTheGrant) {
+    const struct {
+        const char* name;
+        long shortfall;
+        HRESULT failure;
+        HRESULT want;
+    } kCases[] = {
+        {"granted", 0, S_OK, S_OK},
+        {"one byte short", 1, S_OK, E_FAIL},
+        {"refused", 0, VFW_E_ALREADY_COMMITTED, VFW_E_ALREADY_COMMITTED},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestAllocator allocator;
+        allocator.shortfall = c.shortfall;
+        allocator.failure = c.failure;
+        ALLOCATOR_PROPERTIES props = {1, 100, 4, 8};
+        EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), c.want);
+        EXPECT_EQ(allocator.requested.cBuffers, 3);
+        EXPECT_EQ(allocator.requested.cbBuffer, 2592 * 1944 * 3);
+        EXPECT_EQ(allocator.requested.cbAlign, 4);
+        EXPECT_EQ(allocator.requested.cbPrefix, 8);
+    }
+}
+
+TEST_F(FormatTest, DecideBufferSizeSizesATypeWithoutImageSizeFromItsDimensions) {
+    CMediaType unsized = VideoType(320, 240);
+    reinterpret_cast<VIDEOINFOHEADER*>(unsized.Format())->bmiHeader.biSizeImage = 0;
+    ComPtr<IAMStreamConfig> config = StreamConfig(pin);
+    ASSERT_EQ(config->SetFormat(&unsized), S_OK);
+    TestAllocator allocator;
+    ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
+    EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), S_OK);
+    EXPECT_EQ(allocator.requested.cbBuffer, 320 * 240 * 4);
+    EXPECT_EQ(pin->CurrentMediaType().lSampleSize, 320u * 240 * 4);
+}
+
+TEST_F(FormatTest, TypesWithoutAVideoHeaderAreNeverReadPastTheirBlock) {
+    const CMediaType video = PartialType(MEDIATYPE_Video);
+    for (int i = 0; i < 4; ++i) pin->CheckMediaType(&video);
+    ASSERT_EQ(pin->CurrentMediaType().cbFormat, 0u);
+
+    TestAllocator allocator;
+    ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
+    EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), E_FAIL);
+    EXPECT_EQ(allocator.setPropertiesCalls, 0);
+
+    ComPtr<IAMStreamConfig> config = StreamConfig(pin);
+    AM_MEDIA_TYPE* raw = nullptr;
+    ASSERT_EQ(config->GetFormat(&raw), S_OK);
+    OwnedType copy(raw);
+    EXPECT_EQ(copy->majortype, MEDIATYPE_Video);
+    EXPECT_EQ(copy->cbFormat, 0u);
+
+    // A VideoInfo type whose block stops inside the header matches no resolution.
+    CMediaType shortBlock = VideoType(1920, 1080);
+    shortBlock.ReallocFormatBuffer(sizeof(VIDEOINFOHEADER) - 4);
+    EXPECT_EQ(config->SetFormat(&shortBlock), S_OK);
+    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 0);
+    EXPECT_EQ(pin->CurrentMediaType().cbFormat, sizeof(VIDEOINFOHEADER) - 4);
+    EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), E_FAIL);
+}
+
+TEST_F(FormatTest, GetFormatTakesTheSizeFromTheRecord) {
+    SaveResolution(3);
+    ComPtr<IAMStreamConfig> config = StreamConfig(pin);
+    AM_MEDIA_TYPE* raw = nullptr;
+    ASSERT_EQ(config->GetFormat(&raw), S_OK);
+    OwnedType copy(raw);
+    EXPECT_EQ(Header(*copy).bmiHeader.biWidth, 640);
+    EXPECT_EQ(Header(*copy).bmiHeader.biHeight, 480);
+    EXPECT_EQ(Header(*copy).bmiHeader.biSizeImage, 2592u * 1944 * 3);  // the rest is m_mt's
+    EXPECT_EQ(config->GetFormat(nullptr), E_POINTER);
+}
+
+TEST_F(FormatTest, SetFormatChoosesTheResolutionOfTheRequestedSize) {
+    ComPtr<IAMStreamConfig> config = StreamConfig(pin);
+    CMediaType wanted = VideoType(1360, 1024);
+    EXPECT_EQ(config->SetFormat(&wanted), S_OK);
+    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 2);
+    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 1360);
+    CameraConfig saved;
+    ASSERT_EQ(saved.LoadFile(nullptr), 1);
+    EXPECT_EQ(saved.m_Format.m_Resolution, 2);
+
+    CMediaType unknown = VideoType(100, 100);
+    EXPECT_EQ(config->SetFormat(&unknown), S_OK);
+    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 2);
+    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 100);  // taken as it is
+
+    EXPECT_EQ(config->SetFormat(nullptr), S_OK);
+    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 100);
+}
+
+TEST_F(FormatTest, SetConfigMovesCameraAndMediaTypeToTheRecordsResolution) {
+    ComPtr<IConfigure> configure;
+    ASSERT_EQ(pin->QueryInterface(IID_IConfigure, configure.ReleaseAndGetVoidAddress()), S_OK);
+    CameraConfig record;
+    ASSERT_EQ(configure->GetConfig(&record), S_OK);
+    record.m_Format.m_Resolution = 3;
+    EXPECT_EQ(configure->SetConfig(&record), S_OK);
+    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 3);
+    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 640);
+    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biHeight, 480);
+}
+
+TEST(SetFormatInGraphTest, ReconnectsWithTheNewResolution) {
+    ResetWorld(OneCamera(kSizes, 3));
+    // The pin accepts only the record's resolution, so camera and record agree to begin with.
+    SaveResolution(3);
+    FilterUnderTest f;
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               graph.ReleaseAndGetVoidAddress()),
+              S_OK);
+    ComPtr<IBaseFilter> renderer;
+    ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               renderer.ReleaseAndGetVoidAddress()),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(f.filter.Get(), L"camera"), S_OK);
+    ASSERT_EQ(graph->AddFilter(renderer.Get(), L"null"), S_OK);
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(renderer->EnumPins(pins.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IPin> input;
+    ASSERT_EQ(pins->Next(1, input.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(f.Capture(), input.Get(), nullptr), S_OK);
+
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(f.Capture()->ConnectionMediaType(&connected), S_OK);
+    EXPECT_EQ(Header(connected).bmiHeader.biWidth, 640);
+    FreeMediaType(connected);
+
+    ComPtr<IAMStreamConfig> config = StreamConfig(f.Capture());
+    CMediaType wanted = VideoType(1920, 1080);
+    EXPECT_EQ(config->SetFormat(&wanted), S_OK);
+    ASSERT_TRUE(f.Capture()->IsConnected());
+    ASSERT_EQ(f.Capture()->ConnectionMediaType(&connected), S_OK);
+    EXPECT_EQ(Header(connected).bmiHeader.biWidth, 1920);
+    EXPECT_EQ(Header(connected).bmiHeader.biHeight, 1080);
+    FreeMediaType(connected);
+    graph->RemoveFilter(f.filter.Get());
+}
+
+// ---- the start-up "Setting" dialog ----------------------------------------------------
+
+// Picks resolution `choice` and presses OK, after checking what the dialog shows.
+struct SettingAnswer {
+    int choice = 0;
+    int shownCameras = -1, shownResolutions = -1, preselected = -1;
+    bool cancelHidden = false, survivedClose = false;
+    std::string firstCamera;
+
+    void operator()(HWND dialog) {
+        HWND cameras = GetDlgItem(dialog, IDC_SETTING_CAMERA);
+        HWND resolutions = GetDlgItem(dialog, IDC_SETTING_RESOLUTION);
+        shownCameras = static_cast<int>(SendMessageA(cameras, CB_GETCOUNT, 0, 0));
+        shownResolutions = static_cast<int>(SendMessageA(resolutions, CB_GETCOUNT, 0, 0));
+        preselected = static_cast<int>(SendMessageA(resolutions, CB_GETCURSEL, 0, 0));
+        char name[64] = {};
+        if (shownCameras > 0) SendMessageA(cameras, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(name));
+        firstCamera = name;
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        cancelHidden = cancel && !IsWindowVisible(cancel) && !IsWindowEnabled(cancel);
+        SendMessageA(dialog, WM_CLOSE, 0, 0);  // the close box does not end it
+        survivedClose = IsWindow(dialog) && IsWindowVisible(dialog);
+        SendMessageA(resolutions, CB_SETCURSEL, static_cast<WPARAM>(choice), 0);
+        Press(dialog, IDOK);
+    }
+};
+
+TEST(SettingDialogTest, FirstFormatQueryShowsItAndAppliesTheChoice) {
+    ResetWorld(OneCamera(kSizes, 3), true);
+    FilterUnderTest f;
+    SettingAnswer answer;
+    answer.choice = 1;
+    WindowAnswerer answerer("Setting", [&](HWND dialog) { answer(dialog); });
+    CMediaType type;
+    EXPECT_EQ(f.Capture()->GetMediaType(0, &type), S_OK);
+    EXPECT_EQ(answerer.Answered(), 1);
+    EXPECT_EQ(answer.shownCameras, 1);
+    EXPECT_EQ(answer.firstCamera, "ABC");
+    EXPECT_EQ(answer.shownResolutions, 5);
+    EXPECT_EQ(answer.preselected, 3);
+    EXPECT_TRUE(answer.cancelHidden);
+    EXPECT_TRUE(answer.survivedClose);
+    EXPECT_EQ(g_DialogPending, 0);
+    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 1);
+    EXPECT_EQ(Header(type).bmiHeader.biWidth, 1920);
+    EXPECT_EQ(g_DialogConfig.m_Format.m_Resolution, 1);
+
+    // Once per pending period, whichever pin asks next.
+    EXPECT_EQ(f.Preview()->GetMediaType(0, &type), S_OK);
+    EXPECT_EQ(answerer.Answered(), 1);
+}
+
+TEST(SettingDialogTest, CapabilityCountClearsThePendingFlagWithoutDialog) {
+    ResetWorld(OneCamera(kSizes, 3), true);
+    FilterUnderTest f;
+    WindowAnswerer answerer("Setting", [](HWND dialog) { Press(dialog, IDOK); });
+    int count = 0, size = 0;
+    ComPtr<IAMStreamConfig> config = StreamConfig(f.Capture());
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(g_DialogPending, 0);
+    CMediaType type;
+    EXPECT_EQ(f.Capture()->GetMediaType(0, &type), S_OK);
+    EXPECT_EQ(answerer.Answered(), 0);
+    EXPECT_EQ(Header(type).bmiHeader.biWidth, 640);
+}
+
+TEST(SettingDialogTest, SetResOffKeepsItAwayAndThePeriodOpen) {
+    ResetWorld(OneCamera(kSizes, 3), false);
+    FilterUnderTest f;
+    WindowAnswerer answerer("Setting", [](HWND dialog) { Press(dialog, IDOK); });
+    CMediaType type;
+    AM_MEDIA_TYPE* raw = nullptr;
+    EXPECT_EQ(f.Capture()->GetMediaType(0, &type), S_OK);
+    EXPECT_EQ(StreamConfig(f.Capture())->GetFormat(&raw), S_OK);
+    OwnedType copy(raw);
+    EXPECT_EQ(answerer.Answered(), 0);
+    EXPECT_EQ(g_DialogPending, 1);
+}
+
+}  // namespace
