@@ -1,0 +1,15 @@
+#pragma once
+// The pages' side of IConfigure: the COM shell wraps the pin's interface in one of
+// these, tests wrap an engine or a plain record. Results are HRESULTs (0 = S_OK).
+class CameraConfig;
+
+namespace settings_praxo {
+
+class ConfigureLink {
+public:
+    virtual ~ConfigureLink() = default;
+    virtual long GetConfig(CameraConfig* config) = 0;
+    virtual long SetConfig(CameraConfig* config) = 0;
+};
+
+}  // namespace settings_praxo

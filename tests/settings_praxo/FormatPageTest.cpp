@@ -1,0 +1,90 @@
+// The format page's list, preselection and apply.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Layouts.h"
+#include "SettingsSupport.h"
+#include "settings_praxo/FormatPage.h"
+#include "settings_praxo/SettingsIds.h"
+
+namespace {
+
+const char* const kThreeResolutions = "resolutions = 2592X1944, 1920X1080, 640X480\nresolution = 0\n";
+
+struct FormatRig {
+    explicit FormatRig(const std::string& description) : world(description) { ui.SetEvents(&events); }
+
+    // Routes the page's commands as its dialog procedure does.
+    struct Events final : platform::ControlEvents {
+        explicit Events(settings_praxo::FormatPage& page) : page(page) {}
+        void OnNotify(int, int) override {}
+        void OnCommand(int id, int code) override { page.OnCommand(id, code); }
+        settings_praxo::FormatPage& page;
+    };
+
+    CameraWorld world;
+    platform::MemoryControls ui{FormatPageLayout()};
+    int dirty = 0;
+    settings_praxo::FormatPage page{world.Device(), [this] { ++dirty; }};
+    Events events{page};
+    ConfigureRecord record;
+};
+
+TEST(FormatPage, ListsTheResolutionsAndPreselectsTheRecords) {
+    struct Case {
+        int recorded, selected;
+    };
+    const Case cases[] = {{2, 2}, {7, 0}, {-1, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        FormatRig rig(Camera(kThreeResolutions));
+        rig.record.handedOut.m_Format.m_Resolution = c.recorded;
+        rig.page.OnConnect(std::make_unique<RecordingLink>(rig.record));
+        rig.page.OnInitDialog(rig.ui);
+        EXPECT_EQ(rig.record.gets, 2);  // on connect and again on dialog creation
+        EXPECT_EQ(rig.ui.Items(IDC_FORMAT_RESOLUTION),
+                  (std::vector<std::string>{"2592X1944", "1920X1080", "640X480"}));
+        EXPECT_EQ(rig.ui.GetSelection(IDC_FORMAT_RESOLUTION), c.selected);
+        EXPECT_EQ(rig.page.m_Config.m_Format.m_Resolution, c.selected);
+        EXPECT_EQ(rig.dirty, 0);
+        EXPECT_FALSE(rig.ui.IsShown(IDC_FORMAT_1360));
+    }
+}
+
+TEST(FormatPage, SelectingMarksDirtyAndApplyHandsTheChoiceBack) {
+    FormatRig rig(Camera(kThreeResolutions));
+    rig.record.handedOut.m_Gamma = 77;
+    rig.page.OnConnect(std::make_unique<RecordingLink>(rig.record));
+    rig.page.OnInitDialog(rig.ui);
+    rig.ui.Select(IDC_FORMAT_RESOLUTION, 1);
+    EXPECT_EQ(rig.dirty, 1);
+    rig.page.OnApplyChanges(rig.ui);
+    ASSERT_EQ(rig.record.sets.size(), 1u);
+    EXPECT_EQ(rig.record.sets[0].m_Format.m_Resolution, 1);
+    EXPECT_EQ(rig.record.sets[0].m_Gamma, 77);  // everything else as the engine gave it
+}
+
+TEST(FormatPage, NoCameraGivesAnEmptyListAndAppliesNoSelection) {
+    FormatRig rig("cameras = 0\n");
+    rig.record.handedOut.m_Format.m_Resolution = 3;
+    rig.page.OnConnect(std::make_unique<RecordingLink>(rig.record));
+    rig.page.OnInitDialog(rig.ui);
+    EXPECT_EQ(rig.ui.GetCount(IDC_FORMAT_RESOLUTION), 0);
+    EXPECT_EQ(rig.page.m_Config.m_Format.m_Resolution, 0);
+    rig.page.OnApplyChanges(rig.ui);
+    ASSERT_EQ(rig.record.sets.size(), 1u);
+    EXPECT_EQ(rig.record.sets[0].m_Format.m_Resolution, -1);
+}
+
+TEST(FormatPage, WithoutConfigureNothingIsReadOrApplied) {
+    FormatRig rig(Camera(kThreeResolutions));
+    rig.page.OnConnect(nullptr);
+    rig.page.OnInitDialog(rig.ui);
+    EXPECT_EQ(rig.ui.GetSelection(IDC_FORMAT_RESOLUTION), 0);
+    rig.page.OnApplyChanges(rig.ui);
+    EXPECT_FALSE(rig.page.Connected());
+}
+
+}  // namespace
