@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 using camtool::AviFormat;
+using camtool::AviLimits;
 using camtool::AviWriter;
 using namespace camtool_test;
 
@@ -82,19 +84,28 @@ struct StructureCase {
 
 class AviStructure : public ::testing::TestWithParam<StructureCase> {};
 
+std::vector<Bytes> WriteFrames(const std::string& path, const std::vector<size_t>& sizes, const AviLimits& limits) {
+    std::vector<Bytes> frames;
+    AviWriter avi;
+    EXPECT_TRUE(avi.Open(path, Format8x6(), limits));
+    for (size_t size : sizes) {
+        frames.push_back(Pattern(size, static_cast<uint8_t>(frames.size() * 50)));
+        EXPECT_TRUE(avi.WriteFrame(frames.back().data(), size));
+    }
+    EXPECT_TRUE(avi.Close());
+    return frames;
+}
+
 TEST_P(AviStructure, ChunksSizesAndIndexAgree) {
     const std::string path = TempFile("camtool_structure.avi");
-    std::vector<Bytes> frames;
-    {
-        AviWriter avi;
-        ASSERT_TRUE(avi.Open(path, Format8x6()));
-        for (size_t size : GetParam().frameSizes) {
-            frames.push_back(Pattern(size, static_cast<uint8_t>(frames.size() * 50)));
-            ASSERT_TRUE(avi.WriteFrame(frames.back().data(), size));
-        }
-        ASSERT_TRUE(avi.Close());
-    }
-    CheckStructure(ReadAll(path), frames);
+    const std::vector<Bytes> frames = WriteFrames(path, GetParam().frameSizes, {});
+    const Bytes file = ReadAll(path);
+    CheckStructure(file, frames);
+
+    // The room kept for growing past one RIFF must leave no trace in a file that did not.
+    const std::string plainPath = TempFile("camtool_structure_plain.avi");
+    WriteFrames(plainPath, GetParam().frameSizes, {AviLimits{}.riffBytes, 1});
+    EXPECT_EQ(file, ReadAll(plainPath));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviStructure,
@@ -151,12 +162,12 @@ TEST(AviWriter, StreamHeadersDescribeTheVideo) {
     EXPECT_EQ(U32(file, bih + 20), 144u);
 }
 
-TEST(AviWriter, RefusesFramesPastTheSizeCeilingAndStaysValid) {
+TEST(AviWriter, OneRiffRefusesFramesPastItsSizeAndStaysValid) {
     const std::string path = TempFile("camtool_ceiling.avi");
     const Bytes frame = Pattern(144, 7);
     // Headers (224) + two chunks (2 * 152) + idx1 for two (8 + 32): room for exactly two frames.
     AviWriter avi;
-    ASSERT_TRUE(avi.Open(path, Format8x6(), 224 + 2 * 152 + 40));
+    ASSERT_TRUE(avi.Open(path, Format8x6(), {224 + 2 * 152 + 40, 1}));
     EXPECT_TRUE(avi.WriteFrame(frame.data(), frame.size()));
     EXPECT_TRUE(avi.WriteFrame(frame.data(), frame.size()));
     EXPECT_FALSE(avi.WriteFrame(frame.data(), frame.size()));
@@ -165,6 +176,131 @@ TEST(AviWriter, RefusesFramesPastTheSizeCeilingAndStaysValid) {
     EXPECT_EQ(file.size(), 224u + 2 * 152 + 40);
     CheckStructure(file, {frame, frame});
 }
+
+struct MultiRiffCase {
+    const char* name;
+    std::vector<size_t> frameSizes;
+    AviLimits limits;
+    std::vector<uint32_t> wantPerRiff;   // frames each RIFF holds; frames beyond their sum are refused
+};
+
+class AviMultiRiff : public ::testing::TestWithParam<MultiRiffCase> {};
+
+// The super index entry of one RIFF, followed to its 'ix00' and from there to the frames.
+std::vector<Bytes> FramesThroughStreamIndex(const Bytes& file, size_t superEntry, const Chunk& riff,
+                                            uint32_t wantFrames) {
+    std::vector<Bytes> frames;
+    const size_t ixAt = static_cast<size_t>(U64(file, superEntry));
+    EXPECT_EQ(U32(file, superEntry + 12), wantFrames) << "duration";
+    const std::vector<Chunk> riffParts = Chunks(file, riff.dataAt() + 4, riff.end());
+    const auto movi = std::find_if(riffParts.begin(), riffParts.end(), [&](const Chunk& c) {
+        return c.id == "LIST" && FourCC(file, c.dataAt()) == "movi";
+    });
+    if (movi == riffParts.end()) {
+        ADD_FAILURE() << "no movi list";
+        return frames;
+    }
+    const std::vector<Chunk> moviParts = Chunks(file, movi->dataAt() + 4, movi->end());
+    if (moviParts.empty() || moviParts.back().at != ixAt || moviParts.back().id != "ix00") {
+        ADD_FAILURE() << "the super index must point at the 'ix00' closing this RIFF's movi list";
+        return frames;
+    }
+    const Chunk& ix = moviParts.back();
+    EXPECT_EQ(U32(file, superEntry + 8), ix.size + 8) << "index chunk size";
+    EXPECT_EQ(U16(file, ix.dataAt()), 2u) << "longs per entry";
+    EXPECT_EQ(file.at(ix.dataAt() + 3), 1u) << "index of chunks";
+    EXPECT_EQ(U32(file, ix.dataAt() + 4), wantFrames) << "entries in use";
+    EXPECT_EQ(FourCC(file, ix.dataAt() + 8), "00db");
+    EXPECT_EQ(ix.size, 24 + 8 * wantFrames);
+    const uint64_t base = U64(file, ix.dataAt() + 12);
+    for (uint32_t i = 0; i < wantFrames && i < moviParts.size() - 1; ++i) {
+        const size_t entry = ix.dataAt() + 24 + 8 * i;
+        const size_t data = static_cast<size_t>(base + U32(file, entry));
+        const uint32_t size = U32(file, entry + 4);
+        EXPECT_EQ(size & 0x80000000u, 0u) << "key frame";
+        EXPECT_EQ(data, moviParts[i].dataAt()) << "entry " << i << " points at its chunk's data";
+        EXPECT_EQ(FourCC(file, data - 8), "00db");
+        frames.emplace_back(file.begin() + data, file.begin() + data + size);
+    }
+    return frames;
+}
+
+TEST_P(AviMultiRiff, IndexesReachEveryFrame) {
+    const MultiRiffCase& c = GetParam();
+    const std::string path = TempFile("camtool_multiriff.avi");
+    std::vector<Bytes> accepted;
+    {
+        AviWriter avi;
+        ASSERT_TRUE(avi.Open(path, Format8x6(), c.limits));
+        const uint32_t capacity = std::accumulate(c.wantPerRiff.begin(), c.wantPerRiff.end(), 0u);
+        for (size_t size : c.frameSizes) {
+            const Bytes frame = Pattern(size, static_cast<uint8_t>(accepted.size() * 30 + 1));
+            const bool wantAccepted = accepted.size() < capacity;
+            ASSERT_EQ(avi.WriteFrame(frame.data(), frame.size()), wantAccepted) << "frame " << accepted.size();
+            if (wantAccepted)
+                accepted.push_back(frame);
+        }
+        ASSERT_TRUE(avi.Close());
+    }
+    const Bytes file = ReadAll(path);
+    const std::vector<Chunk> riffs = Chunks(file, 0, file.size());
+    ASSERT_EQ(riffs.size(), c.wantPerRiff.size());
+    ASSERT_EQ(riffs.back().end(), file.size()) << "RIFFs tile the file";
+    for (size_t r = 0; r < riffs.size(); ++r) {
+        EXPECT_EQ(riffs[r].id + FourCC(file, riffs[r].dataAt()), r ? "RIFFAVIX" : "RIFFAVI ") << "RIFF " << r;
+        EXPECT_LE(riffs[r].end() - riffs[r].at, c.limits.riffBytes) << "RIFF " << r;
+    }
+
+    // The first RIFF on its own is what a 1.0 reader sees: its frames and an idx1 for them.
+    const std::vector<Chunk> first = Chunks(file, 12, riffs[0].end());
+    ASSERT_EQ(first.size(), 3u);
+    const Chunk& hdrl = first[0];
+    ASSERT_EQ(first[2].id, "idx1");
+    EXPECT_EQ(first[2].size, 16 * c.wantPerRiff[0]);
+    const size_t moviFourcc = first[1].dataAt();
+    for (uint32_t i = 0; i < c.wantPerRiff[0]; ++i) {
+        const size_t entry = first[2].dataAt() + 16 * i;
+        EXPECT_EQ(U32(file, entry + 12), accepted[i].size());
+        EXPECT_TRUE(std::equal(accepted[i].begin(), accepted[i].end(),
+                               file.begin() + moviFourcc + U32(file, entry + 8) + 8)) << "idx1 entry " << i;
+    }
+    EXPECT_EQ(U32(file, hdrl.dataAt() + 4 + 8 + 16), c.wantPerRiff[0]) << "avih counts the first RIFF";
+
+    const std::vector<Chunk> hdrlParts = Chunks(file, hdrl.dataAt() + 4, hdrl.end());
+    ASSERT_EQ(hdrlParts.size(), 3u);
+    ASSERT_EQ(hdrlParts[2].id + FourCC(file, hdrlParts[2].dataAt()), "LISTodml");
+    EXPECT_EQ(FourCC(file, hdrlParts[2].dataAt() + 4), "dmlh");
+    EXPECT_EQ(U32(file, hdrlParts[2].dataAt() + 12), accepted.size()) << "total frames";
+    const std::vector<Chunk> strl = Chunks(file, hdrlParts[1].dataAt() + 4, hdrlParts[1].end());
+    ASSERT_EQ(strl.size(), 3u);
+    EXPECT_EQ(U32(file, strl[0].dataAt() + 32), accepted.size()) << "strh length counts every RIFF";
+    const Chunk& indx = strl[2];
+    ASSERT_EQ(indx.id, "indx");
+    EXPECT_EQ(indx.size, 24 + 16 * c.limits.maxRiffs) << "room for every RIFF the limits allow";
+    EXPECT_EQ(U16(file, indx.dataAt()), 4u) << "longs per entry";
+    EXPECT_EQ(file.at(indx.dataAt() + 3), 0u) << "index of indexes";
+    ASSERT_EQ(U32(file, indx.dataAt() + 4), riffs.size()) << "entries in use";
+    EXPECT_EQ(FourCC(file, indx.dataAt() + 8), "00db");
+
+    std::vector<Bytes> read;
+    for (size_t r = 0; r < riffs.size(); ++r) {
+        SCOPED_TRACE("RIFF " + std::to_string(r));
+        for (Bytes& f : FramesThroughStreamIndex(file, indx.dataAt() + 24 + 16 * r, riffs[r], c.wantPerRiff[r]))
+            read.push_back(std::move(f));
+    }
+    EXPECT_EQ(read, accepted);
+}
+
+// Headers with room for four RIFFs take 588 bytes; a 2000-byte frame takes 2008 in movi and
+// 24 in the first RIFF's two indexes, 8 in a later one's. At 5000 bytes a RIFF holds two.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AviMultiRiff,
+    ::testing::Values(
+        MultiRiffCase{"TwoPerRiff", std::vector<size_t>(7, 2000), {5000, 4}, {2, 2, 2, 1}},
+        MultiRiffCase{"OddFramesPadded", std::vector<size_t>(5, 1999), {5000, 4}, {2, 2, 1}},
+        MultiRiffCase{"RefusesWhenTheSuperIndexIsFull", std::vector<size_t>(8, 2000), {5000, 3}, {2, 2, 2}},
+        MultiRiffCase{"LastRiffExactlyFull", std::vector<size_t>(4, 2000), {5000, 2}, {2, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AviWriter, FailsCleanlyWithoutAFile) {
     AviWriter avi;

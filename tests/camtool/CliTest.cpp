@@ -100,7 +100,7 @@ TEST(CamtoolCli, UnknownDeviceIsNamedInTheError) {
 }
 
 TEST(CamtoolCli, UsageErrorsExitWithTwo) {
-    for (const wchar_t* args : {L"snap", L"grab --count 0", L"record --count 2"}) {
+    for (const wchar_t* args : {L"snap", L"grab --count 0", L"record --count 2", L"grab --size 640"}) {
         const RunResult r = Camtool(args);
         EXPECT_EQ(r.exitCode, 2u) << args;
         EXPECT_TRUE(Contains(r.err, "usage: camtool")) << r.err;

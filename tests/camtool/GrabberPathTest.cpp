@@ -12,13 +12,14 @@ using namespace camtool;
 
 namespace {
 
-std::vector<std::vector<uint8_t>> WriteClip(const std::string& path, uint32_t width, uint32_t height) {
+std::vector<std::vector<uint8_t>> WriteClip(const std::string& path, uint32_t width, uint32_t height,
+                                            const AviLimits& limits) {
     AviFormat format;
     format.width = width;
     format.height = height;
     format.microSecPerFrame = 40000;
     AviWriter avi;
-    EXPECT_TRUE(avi.Open(path, format));
+    EXPECT_TRUE(avi.Open(path, format, limits));
     std::vector<std::vector<uint8_t>> frames;
     for (uint8_t seed : {0, 60, 120}) {
         // Row padding stays zero: the playback path does not carry it through.
@@ -37,6 +38,7 @@ std::vector<std::vector<uint8_t>> WriteClip(const std::string& path, uint32_t wi
 struct ClipCase {
     const char* name;
     uint32_t width, height, wantStride;
+    AviLimits limits;
 };
 
 class GrabberPath : public ::testing::TestWithParam<ClipCase> {};
@@ -44,7 +46,7 @@ class GrabberPath : public ::testing::TestWithParam<ClipCase> {};
 TEST_P(GrabberPath, PlaybackDeliversTheWrittenFrames) {
     const ClipCase& c = GetParam();
     const std::string path = ::testing::TempDir() + "camtool_grabber_" + c.name + ".avi";
-    const auto frames = WriteClip(path, c.width, c.height);
+    const auto frames = WriteClip(path, c.width, c.height, c.limits);
 
     ComApartment com;
     ComPtr<IGraphBuilder> graph;
@@ -84,8 +86,11 @@ TEST_P(GrabberPath, PlaybackDeliversTheWrittenFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GrabberPath,
-                         ::testing::Values(ClipCase{"Even8x6", 8, 6, 24},
-                                           ClipCase{"OddWidth5x3", 5, 3, 16}),
+                         ::testing::Values(ClipCase{"Even8x6", 8, 6, 24, {}},
+                                           ClipCase{"OddWidth5x3", 5, 3, 16, {}},
+                                           // 588 bytes of headers leave the first RIFF room for
+                                           // one frame; the other two go to a second.
+                                           ClipCase{"TwoRiffs8x6", 8, 6, 24, {900, 4}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -58,12 +58,42 @@ TEST(Options, RejectedCommandLines) {
         {{"grab", "--device", ""}, "--device"},
         {{"record", "--out", ""}, "--out"},
         {{"grab", "--device", "--count", "2"}, "--device needs a value"},
+        {{"list", "--size", "640x480"}, "does not apply"},
+        {{"grab", "--size"}, "needs a value"},
+        {{"grab", "--size", "640"}, "--size"},
+        {{"grab", "--size", "640x"}, "--size"},
+        {{"grab", "--size", "x480"}, "--size"},
+        {{"grab", "--size", "640x480x2"}, "--size"},
+        {{"grab", "--size", "+640x480"}, "--size"},
+        {{"grab", "--size", "640x 480"}, "--size"},
+        {{"grab", "--size", "0x480"}, "--size"},
+        {{"grab", "--size", "640x32769"}, "--size"},
+        {{"grab", "--size", "99999999999x1"}, "--size"},
     };
     for (const Bad& c : cases) {
         const camtool::ParseResult r = ParseOptions(c.args);
         EXPECT_NE(r.error.find(c.errorMentions), std::string::npos)
             << c.args.back() << ": got '" << r.error << "'";
     }
+}
+
+TEST(Options, SizeIsWidthByHeight) {
+    struct Case { std::vector<std::string> args; uint32_t width, height; };
+    const Case cases[] = {
+        {{"formats", "--size", "640x480"}, 640, 480},
+        {{"grab", "--size", "2592X1944", "--count", "2"}, 2592, 1944},
+        {{"record", "--size", "1x32768"}, 1, 32768},
+        {{"record", "--size", "0640x0480"}, 640, 480},
+    };
+    for (const Case& c : cases) {
+        const camtool::ParseResult r = ParseOptions(c.args);
+        SCOPED_TRACE(c.args[2]);
+        ASSERT_EQ(r.error, "");
+        ASSERT_TRUE(r.options.size.has_value());
+        EXPECT_EQ(r.options.size->width, c.width);
+        EXPECT_EQ(r.options.size->height, c.height);
+    }
+    EXPECT_FALSE(ParseOptions({"grab"}).options.size.has_value()) << "no --size keeps the pin's format";
 }
 
 } // namespace

@@ -24,6 +24,7 @@ inline Bytes ReadAll(const std::string& path) {
 inline uint32_t U32(const Bytes& b, size_t at) {
     return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | uint32_t(b.at(at + 3)) << 24;
 }
+inline uint64_t U64(const Bytes& b, size_t at) { return U32(b, at) | uint64_t(U32(b, at + 4)) << 32; }
 inline uint16_t U16(const Bytes& b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }
 inline int32_t I32(const Bytes& b, size_t at) { return static_cast<int32_t>(U32(b, at)); }
 inline std::string FourCC(const Bytes& b, size_t at) {

@@ -1,5 +1,7 @@
 #pragma once
-// Uncompressed single-stream RIFF AVI (1.0 layout with an idx1 index), written as frames arrive.
+// Uncompressed single-stream RIFF AVI, written as frames arrive. A file that stays within one
+// RIFF has the plain 1.0 layout with an idx1 index; a longer one continues in 'AVIX' RIFFs with
+// two-level indexes (a super index in the stream header pointing at one 'ix00' per RIFF).
 #include "camtool/FileHandle.h"
 #include "camtool/LittleEndian.h"
 
@@ -17,42 +19,71 @@ struct AviFormat {
     uint32_t microSecPerFrame = 33333;
 };
 
+struct AviLimits {
+    // AVI 1.0 readers choke past 1 GiB, so no RIFF grows beyond that by default.
+    uint64_t riffBytes = 1ull << 30;
+    // The super index is sized for this many RIFFs up front, since the header cannot grow later.
+    // 1 keeps the file a plain AVI 1.0 one that refuses frames past riffBytes.
+    uint32_t maxRiffs = 256;
+};
+
 class AviWriter {
 public:
-    // AVI 1.0 readers choke past 1 GiB, so that is the default ceiling.
-    static constexpr uint64_t kDefaultMaxFileSize = 1ull << 30;
-
     AviWriter() = default;
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
     ~AviWriter();
 
-    bool Open(const std::string& path, const AviFormat& format,
-              uint64_t maxFileSize = kDefaultMaxFileSize);
-    // False when the file is not open, the write fails, or the frame would pass the size ceiling.
+    bool Open(const std::string& path, const AviFormat& format, const AviLimits& limits = {});
+    // False when the file is not open, the write fails, or no RIFF the limits allow has room.
     bool WriteFrame(const uint8_t* data, size_t size);
     // The rate is often only known once recording ends.
     void SetMicroSecPerFrame(uint32_t us) { m_Format.microSecPerFrame = us; }
-    // Writes the index and the final sizes; false if any write failed.
+    // Writes the indexes and the final sizes; false if any write failed.
     bool Close();
 
-    uint32_t FrameCount() const { return static_cast<uint32_t>(m_Index.size()); }
+    uint32_t FrameCount() const { return m_TotalFrames; }
     uint32_t FrameBytes() const;
 
 private:
     struct IndexEntry {
-        uint32_t offset;   // from the 'movi' fourcc, as players expect
+        uint32_t offset;   // of the chunk, from its RIFF's 'movi' fourcc, as idx1 readers expect
         uint32_t size;
     };
+    struct RiffEntry {     // one super index entry
+        uint64_t indexAt;  // the RIFF's 'ix00' chunk
+        uint32_t indexBytes;
+        uint32_t frames;
+    };
+    struct Sizes {         // of the first RIFF, as its header states them
+        uint32_t riff;
+        uint32_t movi;
+    };
 
-    Bytes Headers() const;
-    bool PutAt(long offset, const Bytes& bytes);
+    bool MayExtend() const { return m_Limits.maxRiffs > 1; }
+    bool Fits(uint64_t riffUsed, size_t frames, bool first, uint32_t chunk) const;
+    bool StartNextRiff();
+    bool FinishRiff();
+    bool CloseSingleRiff();
+    bool MoveDown(uint64_t from, uint64_t shift);
+    Bytes Headers(bool extended, Sizes first) const;
+    Bytes StreamIndex() const;
+    Bytes SuperIndex() const;
+    Bytes LegacyIndex() const;
+    bool Append(const Bytes& bytes);
+    bool PutAt(uint64_t offset, const Bytes& bytes);
 
     FileHandle m_File;
     AviFormat m_Format;
-    std::vector<IndexEntry> m_Index;
-    uint64_t m_MaxFileSize = kDefaultMaxFileSize;
+    AviLimits m_Limits;
+    std::vector<IndexEntry> m_Index;   // the current RIFF's frames
+    std::vector<RiffEntry> m_Riffs;    // the finished RIFFs
+    uint64_t m_RiffAt = 0;
+    uint64_t m_MoviFourccAt = 0;
     uint64_t m_FileSize = 0;
+    Sizes m_FirstSizes{};
+    uint32_t m_TotalFrames = 0;
+    uint32_t m_FirstRiffFrames = 0;
     uint32_t m_LargestChunk = 0;
     bool m_Failed = false;
 };

@@ -3,6 +3,7 @@
 #include "camtool/AviWriter.h"
 #include "camtool/BmpWriter.h"
 #include "camtool/CaptureSession.h"
+#include "camtool/LeadingBlanks.h"
 
 #include <cstdio>
 #include <string>
@@ -12,12 +13,18 @@ namespace {
 
 // A device that has not sent a frame by then is not going to.
 constexpr std::chrono::seconds kFirstFrameTimeout{10};
+// Longer than the camera takes to send its first picture, short enough that a black scene
+// still gets grabbed without much of a wait.
+constexpr std::chrono::seconds kBlankPatience{3};
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void PrintHeader(const Device& device, const FrameLayout& layout) {
-    std::printf("device: %s\nframe size: %ux%u RGB24%s\n", device.name.c_str(), layout.width,
-                layout.height, layout.topDown ? " (top-down)" : "");
+void PrintHeader(const Device& device, const CaptureSession& session) {
+    const FrameLayout& layout = session.Layout();
+    std::printf("device: %s\n", device.name.c_str());
+    for (const std::string& line : session.ChosenFormats())
+        std::printf("%s\n", line.c_str());
+    std::printf("frame size: %ux%u RGB24%s\n", layout.width, layout.height, layout.topDown ? " (top-down)" : "");
 }
 
 Frame FirstFrame(CaptureSession& session) {
@@ -25,6 +32,22 @@ Frame FirstFrame(CaptureSession& session) {
     if (!session.NextFrame(frame, session.Figures().runAt + kFirstFrameTimeout))
         throw ToolError("no frame from the capture pin within 10 s of Run");
     std::printf("first sample: %.1f ms after Run\n", Milliseconds(frame.arrived - session.Figures().runAt));
+    return frame;
+}
+
+// The first frame that shows the picture, or whatever arrives once patience runs out.
+Frame FirstPicture(CaptureSession& session) {
+    Frame frame = FirstFrame(session);
+    LeadingBlanks blanks(kBlankPatience);
+    while (blanks.Skip(frame.rows.data(), frame.rows.size(), frame.arrived)) {
+        if (!session.NextFrame(frame, Clock::now() + kFirstFrameTimeout))
+            throw ToolError("the capture pin stopped delivering after " + std::to_string(blanks.Skipped()) +
+                            " blank samples");
+    }
+    if (blanks.Skipped())
+        std::printf("skipped %u blank sample%s; picture %.1f ms after Run\n", blanks.Skipped(),
+                    blanks.Skipped() == 1 ? "" : "s",
+                    Milliseconds(frame.arrived - session.Figures().runAt));
     return frame;
 }
 
@@ -86,11 +109,11 @@ uint32_t MicroSecPerFrame(const FrameLayout& layout, Clock::time_point first, Cl
 
 void GrabFrames(const Options& options) {
     const Device device = FindVideoInput(options.device);
-    CaptureSession session(device, options.preview);
+    CaptureSession session(device, options.preview, options.size);
     const FrameLayout layout = session.Layout();
-    PrintHeader(device, layout);
+    PrintHeader(device, session);
     session.Run();
-    Frame frame = FirstFrame(session);
+    Frame frame = FirstPicture(session);
     for (int i = 0;;) {
         SaveBmp(layout, frame, FramePath(options.out, i));
         if (++i == options.count)
@@ -106,9 +129,9 @@ void GrabFrames(const Options& options) {
 
 void RecordVideo(const Options& options) {
     const Device device = FindVideoInput(options.device);
-    CaptureSession session(device, options.preview);
+    CaptureSession session(device, options.preview, options.size);
     const FrameLayout layout = session.Layout();
-    PrintHeader(device, layout);
+    PrintHeader(device, session);
 
     AviWriter avi;
     AviFormat format;
@@ -138,7 +161,7 @@ void RecordVideo(const Options& options) {
     if (!avi.Close())
         throw ToolError("writing " + options.out + " failed");
     if (full)
-        std::printf("stopped early: the AVI 1.0 size limit was reached\n");
+        std::printf("stopped early: the AVI file reached its size limit\n");
     const double span = std::chrono::duration<double>(last - first).count();
     std::printf("wrote %u frames to %s (%.2f fps)\n", frames, options.out.c_str(),
                 frames >= 2 && span > 0 ? (frames - 1) / span : 0.0);

@@ -1,6 +1,7 @@
 #include "camtool/CaptureSession.h"
 
 #include "camtool/Pins.h"
+#include "camtool/StreamFormat.h"
 
 #include <evcode.h>
 #include <uuids.h>
@@ -27,6 +28,13 @@ ComPtr<IBaseFilter> CreateFilter(const CLSID& clsid, const char* what) {
     ComPtr<IBaseFilter> filter;
     Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&filter)), what);
     return filter;
+}
+
+void RequireSize(const FrameLayout& layout, const FrameSize& size, const char* label) {
+    const FrameSize connected{layout.width, layout.height};
+    if (!(connected == size))
+        throw ToolError(std::string("the ") + label + " pin connected at " + SizeText(connected) + ", not at the " +
+                        SizeText(size) + " it was set to");
 }
 
 } // namespace
@@ -130,7 +138,8 @@ PinStats FrameSink::Stats() const {
     return m_Stats;
 }
 
-CaptureSession::CaptureSession(const Device& device, bool withPreview) {
+
+CaptureSession::CaptureSession(const Device& device, bool withPreview, const std::optional<FrameSize>& size) {
     Check(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_Graph)),
           "creating the filter graph");
     Check(m_Graph.As(&m_Control), "querying IMediaControl");
@@ -145,13 +154,30 @@ CaptureSession::CaptureSession(const Device& device, bool withPreview) {
     if (withPreview)   // look before connecting anything, so a missing pin fails early
         preview = RequireOutputPin(m_Source.Get(), PIN_CATEGORY_PREVIEW, "preview");
 
+    if (size) {
+        SetSize(capture.Get(), *size, "capture");
+        if (preview)
+            SetSize(preview.Get(), *size, "preview");
+    }
+
     m_Capture = ConnectGrabber(m_Graph.Get(), capture.Get(), L"Capture", m_CaptureSink);
     m_Layout = ConnectedLayout(m_Capture.grabber.Get());
+    if (size)
+        RequireSize(m_Layout, *size, "capture");
     m_CaptureSink.Configure(m_Layout, true);
     if (preview) {
         m_Preview = ConnectGrabber(m_Graph.Get(), preview.Get(), L"Preview", m_PreviewSink);
-        m_PreviewSink.Configure(ConnectedLayout(m_Preview->grabber.Get()), false);
+        const FrameLayout previewLayout = ConnectedLayout(m_Preview->grabber.Get());
+        if (size)
+            RequireSize(previewLayout, *size, "preview");
+        m_PreviewSink.Configure(previewLayout, false);
     }
+}
+
+void CaptureSession::SetSize(IPin* pin, const FrameSize& size, const char* label) {
+    const ChosenFormat chosen = SetPinSize(pin, size, label);
+    m_ChosenFormats.push_back(std::string(label) + " format: " + DescribeType(*chosen.type) + " (capability " +
+                              std::to_string(chosen.capability) + ")");
 }
 
 CaptureSession::~CaptureSession() {

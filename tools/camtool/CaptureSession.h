@@ -4,6 +4,7 @@
 // a bounded queue for the caller; the preview branch only counts.
 #include "camtool/ComSupport.h"
 #include "camtool/Devices.h"
+#include "camtool/FormatChoice.h"
 
 #include <qedit.h>
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace camtool {
@@ -84,12 +86,15 @@ struct SessionFigures {
 
 class CaptureSession {
 public:
-    CaptureSession(const Device& device, bool withPreview);
+    // With a size, each pin used is set to its capability of that size before it connects.
+    CaptureSession(const Device& device, bool withPreview, const std::optional<FrameSize>& size = {});
     ~CaptureSession();
     CaptureSession(const CaptureSession&) = delete;
     CaptureSession& operator=(const CaptureSession&) = delete;
 
     const FrameLayout& Layout() const { return m_Layout; }
+    // "capture format: ..." for each pin a size was set on, in the order they were set.
+    const std::vector<std::string>& ChosenFormats() const { return m_ChosenFormats; }
     void Run();
     // Next capture frame, waiting no later than until; throws if the graph reports an error.
     bool NextFrame(Frame& frame, Clock::time_point until);
@@ -101,6 +106,7 @@ public:
 
 private:
     void CheckEvents();
+    void SetSize(IPin* pin, const FrameSize& size, const char* label);
 
     // Sinks first: they must outlive every graph object that may still call them.
     FrameSink m_CaptureSink;
@@ -112,6 +118,7 @@ private:
     GrabberBranch m_Capture;
     std::optional<GrabberBranch> m_Preview;
     FrameLayout m_Layout;
+    std::vector<std::string> m_ChosenFormats;
     SessionFigures m_Figures;
     bool m_Running = false;
     double m_CpuAtRun = 0;

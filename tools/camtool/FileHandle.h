@@ -1,7 +1,15 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 namespace camtool {
 
@@ -12,6 +20,30 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 inline FileHandle OpenForWriting(const std::string& path) {
     return FileHandle(std::fopen(path.c_str(), "wb"));
+}
+
+// Writers that move their own output around afterwards need to read it back.
+inline FileHandle OpenForUpdate(const std::string& path) {
+    return FileHandle(std::fopen(path.c_str(), "w+b"));
+}
+
+// Files grow past 2 GiB, where a long offset no longer reaches on 32-bit Windows.
+inline bool SeekTo(std::FILE* f, uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+inline bool Truncate(std::FILE* f, uint64_t size) {
+    if (std::fflush(f) != 0)
+        return false;
+#ifdef _WIN32
+    return _chsize_s(_fileno(f), static_cast<__int64>(size)) == 0;
+#else
+    return ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+#endif
 }
 
 } // namespace camtool

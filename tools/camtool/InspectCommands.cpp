@@ -2,6 +2,7 @@
 
 #include "camtool/Devices.h"
 #include "camtool/Pins.h"
+#include "camtool/StreamFormat.h"
 
 #include <cstdio>
 #include <vector>
@@ -11,26 +12,6 @@ namespace {
 
 void PrintSize(const char* label, const SIZE& s) {
     std::printf(" %s %ldx%ld", label, static_cast<long>(s.cx), static_cast<long>(s.cy));
-}
-
-void PrintInterval(REFERENCE_TIME interval) {
-    if (interval > 0)
-        std::printf("%lld (%.2f fps)", static_cast<long long>(interval), 1e7 / interval);
-    else
-        std::printf("unset");
-}
-
-void PrintType(const AM_MEDIA_TYPE& mt) {
-    std::printf("%s", SubtypeName(mt.subtype).c_str());
-    if (const BITMAPINFOHEADER* bih = VideoBitmapHeader(mt)) {
-        const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
-        std::printf(" %ldx%ld %u bit, interval ", static_cast<long>(bih->biWidth),
-                    static_cast<long>(bih->biHeight), bih->biBitCount);
-        PrintInterval(vih->AvgTimePerFrame);
-        std::printf(", %lu bit/s", static_cast<unsigned long>(vih->dwBitRate));
-    } else {
-        std::printf(" (format block is not VideoInfo)");
-    }
 }
 
 void PrintCaps(const VIDEO_STREAM_CONFIG_CAPS& caps) {
@@ -58,33 +39,25 @@ void ShowFormats(const Options& options) {
     const Device device = FindVideoInput(options.device);
     ComPtr<IBaseFilter> filter = BindFilter(device);
     ComPtr<IPin> pin = RequireOutputPin(filter.Get(), PIN_CATEGORY_CAPTURE, "capture");
-    ComPtr<IAMStreamConfig> config;
-    Check(pin.As(&config), "querying IAMStreamConfig on the capture pin");
+    const ComPtr<IAMStreamConfig> config = StreamConfig(pin.Get(), "capture");
 
-    int count = 0, size = 0;
-    Check(config->GetNumberOfCapabilities(&count, &size), "IAMStreamConfig::GetNumberOfCapabilities");
-    std::printf("device: %s\ncapture pin: \"%s\", %d capabilities\n", device.name.c_str(),
-                PinName(pin.Get()).c_str(), count);
-    if (size < static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)) && count > 0)
-        throw ToolError("the capture pin's capability records are too small for video");
-
-    std::vector<BYTE> caps(size);
-    for (int i = 0; i < count; ++i) {
-        AM_MEDIA_TYPE* raw = nullptr;
-        Check(config->GetStreamCaps(i, &raw, caps.data()), "IAMStreamConfig::GetStreamCaps");
-        MediaTypePtr mt(raw);
-        std::printf("  %2d ", i);
-        PrintType(*mt);
-        PrintCaps(*reinterpret_cast<const VIDEO_STREAM_CONFIG_CAPS*>(caps.data()));
+    const std::vector<Capability> caps = ReadCapabilities(config.Get());
+    std::printf("device: %s\ncapture pin: \"%s\", %u capabilities\n", device.name.c_str(),
+                PinName(pin.Get()).c_str(), static_cast<unsigned>(caps.size()));
+    for (size_t i = 0; i < caps.size(); ++i) {
+        std::printf("  %2u %s", static_cast<unsigned>(i), DescribeType(*caps[i].type).c_str());
+        PrintCaps(caps[i].caps);
         std::printf("\n");
+    }
+    if (options.size) {
+        const ChosenFormat chosen = SetPinSize(pin.Get(), *options.size, "capture");
+        std::printf("chosen: %u %s\n", static_cast<unsigned>(chosen.capability), DescribeType(*chosen.type).c_str());
     }
 
     AM_MEDIA_TYPE* raw = nullptr;
     if (SUCCEEDED(config->GetFormat(&raw)) && raw) {
         MediaTypePtr current(raw);
-        std::printf("current: ");
-        PrintType(*current);
-        std::printf("\n");
+        std::printf("current: %s\n", DescribeType(*current).c_str());
     }
 }
 

@@ -18,6 +18,11 @@ inline void PutU32(Bytes& out, uint32_t v) {
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
+inline void PutU64(Bytes& out, uint64_t v) {
+    PutU32(out, static_cast<uint32_t>(v));
+    PutU32(out, static_cast<uint32_t>(v >> 32));
+}
+
 inline void PutI32(Bytes& out, int32_t v) { PutU32(out, static_cast<uint32_t>(v)); }
 
 inline void PutFourCC(Bytes& out, const char (&code)[5]) {

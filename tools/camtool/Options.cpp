@@ -8,7 +8,8 @@ namespace camtool {
 namespace {
 
 // Which options a command takes; anything else is a usage error rather than silently ignored.
-enum Allowed : unsigned { kDevice = 1, kCount = 2, kSeconds = 4, kOut = 8, kPreview = 16, kStats = 32 };
+enum Allowed : unsigned { kDevice = 1, kCount = 2, kSeconds = 4, kOut = 8, kPreview = 16, kStats = 32,
+                        kSize = 64 };
 
 struct CommandInfo {
     const char* name;
@@ -19,9 +20,9 @@ struct CommandInfo {
 
 constexpr CommandInfo kCommands[] = {
     {"list", Command::List, 0, ""},
-    {"formats", Command::Formats, kDevice, ""},
-    {"grab", Command::Grab, kDevice | kCount | kOut | kPreview | kStats, "frame"},
-    {"record", Command::Record, kDevice | kSeconds | kOut | kPreview | kStats, "capture.avi"},
+    {"formats", Command::Formats, kDevice | kSize, ""},
+    {"grab", Command::Grab, kDevice | kCount | kOut | kPreview | kStats | kSize, "frame"},
+    {"record", Command::Record, kDevice | kSeconds | kOut | kPreview | kStats | kSize, "capture.avi"},
     {"help", Command::Help, 0, ""},
 };
 
@@ -52,12 +53,39 @@ bool ParseSeconds(const std::string& text, double& value) {
     return true;
 }
 
+// Digits only: strtoul would also take signs and spaces, and "640x480" must not parse as 640.
+bool ParseDimension(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    uint32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (v < 1 || v > 32768)
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseSize(const std::string& text, std::optional<FrameSize>& value) {
+    const size_t x = text.find_first_of("xX");
+    FrameSize size;
+    if (x == std::string::npos || !ParseDimension(text.substr(0, x), size.width) ||
+        !ParseDimension(text.substr(x + 1), size.height))
+        return false;
+    value = size;
+    return true;
+}
+
 std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const std::string* value,
                         Options& o, bool& usedValue) {
     struct Flag { const char* name; unsigned bit; bool takesValue; };
     static constexpr Flag kFlags[] = {
         {"--device", kDevice, true}, {"--count", kCount, true}, {"--seconds", kSeconds, true},
         {"--out", kOut, true},       {"--preview", kPreview, false}, {"--stats", kStats, false},
+        {"--size", kSize, true},
     };
     for (const Flag& f : kFlags) {
         if (flag != f.name)
@@ -75,6 +103,10 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
         case kCount:
             if (!ParseCount(*value, o.count))
                 return "--count wants a whole number from 1 to 100000, not '" + *value + "'";
+            break;
+        case kSize:
+            if (!ParseSize(*value, o.size))
+                return "--size wants WIDTHxHEIGHT such as 640x480, each from 1 to 32768, not '" + *value + "'";
             break;
         case kSeconds:
             if (!ParseSeconds(*value, o.seconds))
@@ -117,10 +149,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 
 const char* UsageText() {
     return "usage: camtool list\n"
-           "       camtool formats [--device NAME]\n"
-           "       camtool grab [--device NAME] [--count N] [--out PREFIX] [--preview] [--stats]\n"
-           "       camtool record [--device NAME] [--seconds S] [--out FILE.avi] [--preview] [--stats]\n"
-           "NAME is a device's friendly name as 'camtool list' shows it; the default is the first device.\n";
+           "       camtool formats [--device NAME] [--size WxH]\n"
+           "       camtool grab [--device NAME] [--size WxH] [--count N] [--out PREFIX] [--preview] [--stats]\n"
+           "       camtool record [--device NAME] [--size WxH] [--seconds S] [--out FILE.avi] [--preview] [--stats]\n"
+           "NAME is a device's friendly name as 'camtool list' shows it; the default is the first device.\n"
+           "--size picks the pin's stream capability of that size (and the preview pin's with --preview)\n"
+           "  before connecting; without it the pin keeps its current format.\n"
+           "grab passes over the all-zero samples a device sends before its first picture, for up to\n"
+           "  3 s after the first sample, then takes what comes; record keeps every sample.\n"
+           "record continues past 1 GiB in further RIFFs of the same file.\n";
 }
 
 } // namespace camtool

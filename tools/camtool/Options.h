@@ -1,5 +1,8 @@
 #pragma once
 // Command line of camtool, kept apart from DirectShow so it is tested natively.
+#include "camtool/FormatChoice.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ struct Options {
     std::string out;         // defaulted per command
     bool preview = false;
     bool stats = false;
+    std::optional<FrameSize> size;   // empty: the pin's current format
 };
 
 struct ParseResult {
