@@ -1,5 +1,7 @@
 // Milliseconds per frame of the sharpening against the plain arithmetic, at the two frame
-// sizes the cameras deliver and the default and a typical strength.
+// sizes the cameras deliver and the default and a typical strength. "fast" is what the
+// filter runs on this processor; "sse2" is the baseline every x86 build can fall back to.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -22,8 +24,14 @@ const Frame kFrames[] = {{1920, 1080}, {3264, 1836}};
 const float kSigmas[] = {0.1f, 1.0f};
 
 using Sharpen = int (*)(unsigned char*, int, int, float, float, int);
-const std::pair<const char*, Sharpen> kVersions[] = {{"fast", &UnsharpMask},
-                                                     {"reference", &reference::UnsharpMask}};
+
+int Sse2UnsharpMask(unsigned char* image, int width, int height, float sigma, float amount, int threshold) {
+    return UnsharpMaskUsing(UnsharpMaskIsa::Sse2, image, width, height, sigma, amount, threshold);
+}
+
+constexpr std::size_t kVersionCount = 3;
+const std::pair<const char*, Sharpen> kVersions[kVersionCount] = {
+    {"fast", &UnsharpMask}, {"sse2", &Sse2UnsharpMask}, {"reference", &reference::UnsharpMask}};
 
 std::vector<unsigned char> RandomFrame(const Frame& f) {
     std::mt19937 random(42);
@@ -38,14 +46,16 @@ std::string Key(const Frame& f, float sigma) {
     return text;
 }
 
-// key -> (fast ms, reference ms)
-using Figures = std::map<std::string, std::pair<double, double>>;
+// key -> milliseconds of each version, in the order of kVersions
+using Figures = std::map<std::string, std::array<double, kVersionCount>>;
 
 void PrintSummary(const Figures& figures) {
-    std::printf("\n%-24s %10s %14s %8s\n", "frame", "fast ms", "reference ms", "ratio");
+    const char* names[] = {"plain C++", "SSE2", "AVX2"};
+    std::printf("\nsharpening runs on %s\n", names[static_cast<int>(UnsharpMaskBestIsa())]);
+    std::printf("%-24s %10s %10s %14s %8s\n", "frame", "fast ms", "sse2 ms", "reference ms", "ratio");
     for (const auto& [key, ms] : figures)
-        std::printf("%-24s %10.2f %14.2f %7.1fx\n", key.c_str(), ms.first, ms.second,
-                    ms.first > 0 ? ms.second / ms.first : 0.0);
+        std::printf("%-24s %10.2f %10.2f %14.2f %7.1fx\n", key.c_str(), ms[0], ms[1], ms[2],
+                    ms[0] > 0 ? ms[2] / ms[0] : 0.0);
 }
 
 #ifdef SHARPEN_GOOGLE_BENCHMARK
@@ -59,9 +69,10 @@ public:
             const double ms = run.real_accumulated_time * 1e3 / double(run.iterations);
             std::string name = run.benchmark_name();
             name = name.substr(0, name.find('/'));  // drop "/real_time"
-            const bool fast = name.rfind("fast", 0) == 0;
+            const std::string version = name.substr(0, name.find(' '));
             auto& slot = figures[name.substr(name.find(' ') + 1)];
-            (fast ? slot.first : slot.second) = ms;
+            for (std::size_t v = 0; v < kVersionCount; ++v)
+                if (version == kVersions[v].first) slot[v] = ms;
         }
     }
     Figures figures;
@@ -120,8 +131,9 @@ int main() {
     for (const Frame& frame : kFrames)
         for (float sigma : kSigmas) {
             auto& slot = figures[Key(frame, sigma)];
-            slot.first = MillisecondsPerFrame(kVersions[0].second, frame, sigma, 50);
-            slot.second = MillisecondsPerFrame(kVersions[1].second, frame, sigma, 5);
+            slot[0] = MillisecondsPerFrame(kVersions[0].second, frame, sigma, 50);
+            slot[1] = MillisecondsPerFrame(kVersions[1].second, frame, sigma, 50);
+            slot[2] = MillisecondsPerFrame(kVersions[2].second, frame, sigma, 5);
         }
     PrintSummary(figures);
     return 0;

@@ -13,6 +13,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define UNSHARP_VECTOR 1
+// The AVX2 code is compiled by target pragmas and chosen at run time, so the baseline of
+// either build stays SSE2.
+#if defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define UNSHARP_AVX2 1
+#endif
 #endif
 
 namespace {
@@ -20,8 +26,8 @@ namespace {
 constexpr int kRadius = 5;
 constexpr int kTaps = 2 * kRadius + 1;
 constexpr int kMinSize = 5;     // the border mirror reaches five pixels in
-constexpr std::size_t kLanes = 16;
-constexpr std::size_t kSlack = 64;  // the vector loops run up to one block past a row
+constexpr std::size_t kRowBlock = 32;  // the widest vector block; ring rows are whole blocks
+constexpr std::size_t kSlack = 64;     // the vector loops read up to one block past a row
 
 // With taps summing to at most this, every horizontal sum stays below 255 * 16062 < 4096000,
 // so H < 4096 fits 16 bits (twice that too) and no sum of either pass leaves 31 bits: the
@@ -68,6 +74,30 @@ uint8_t OutputByte(int in, int blurred, float amount, int threshold) {
     return static_cast<uint8_t>(static_cast<int>(t));
 }
 
+struct Strength {
+    float amount;
+    int threshold;  // 0..255
+};
+
+// With at most one non-zero tap the blur of a byte depends on that byte alone, so the whole
+// filter is a table of 256 bytes made with the plain arithmetic, wrap-around and all.
+void PointwiseTable(const Kernel& k, const Strength& s, uint8_t (&table)[256]) {
+    const uint32_t centre = static_cast<uint32_t>(k.tap[kRadius]);
+    for (int x = 0; x < 256; ++x) {
+        const int32_t h = static_cast<int32_t>(centre * static_cast<uint32_t>(x)) / 1000;
+        const int32_t b = static_cast<int32_t>(centre * static_cast<uint32_t>(h)) / 1000;
+        table[x] = OutputByte(x, std::clamp(b, 0, 255), s.amount, s.threshold);
+    }
+}
+
+void ApplyTable(uint8_t* image, std::size_t bytes, const uint8_t (&table)[256]) {
+    for (std::size_t i = 0; i < bytes; ++i) image[i] = table[image[i]];
+}
+
+// Threshold 0 and a moderate amount let the vector output skip the clamping and the
+// threshold test (see OutputBytes).
+bool PlainOutput(const Strength& s) { return s.threshold == 0 && std::fabs(s.amount) <= 1e6f; }
+
 // Working rows kept between frames: one padded source row, a ring of the eleven H rows a
 // blurred row needs, and (32-bit path only) one blurred row. Rows are processed top down, so the frame can be
 // written in place: a row is overwritten only after every H row that needs its original
@@ -80,7 +110,7 @@ struct Workspace {
     std::size_t stride = 0;       // elements per ring row
 
     void Prepare(std::size_t rowBytes, bool narrowPath) {
-        stride = (rowBytes + kLanes - 1) / kLanes * kLanes;
+        stride = (rowBytes + kRowBlock - 1) / kRowBlock * kRowBlock;
         padded.resize(rowBytes + 2 * 3 * kRadius + kSlack);
         if (narrowPath) {
             narrow.resize(stride * kTaps);
@@ -103,11 +133,6 @@ void PadRow(const uint8_t* row, int width, uint8_t* padded) {
                     row + 3 * static_cast<std::size_t>(width - i), 3);
     }
 }
-
-struct Strength {
-    float amount;
-    int threshold;  // 0..255
-};
 
 // 32-bit path: the plain arithmetic, sums wrapping as 32-bit integers do.
 void HorizontalWide(const uint8_t* padded, std::size_t n, const Kernel& k, int32_t* out) {
@@ -133,7 +158,30 @@ void OutputWide(uint8_t* row, const uint8_t* blurred, std::size_t n, const Stren
     for (std::size_t i = 0; i < n; ++i) row[i] = OutputByte(row[i], blurred[i], s.amount, s.threshold);
 }
 
+// Makes each H row once, when the first blurred row needs it, and keeps it in ring slot
+// row % 11: the rows one blurred row needs are at most eleven consecutive ones.
+template <typename H, typename Horizontal, typename Finish>
+void Sharpen(uint8_t* image, int width, int height, Workspace& work, H* ring,
+             Horizontal horizontal, Finish finish) {
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    const H* rows[kTaps];
+    int ready = 0;
+    for (int y = 0; y < height; ++y) {
+        for (const int last = std::min(height - 1, y + kRadius); ready <= last; ++ready) {
+            PadRow(image + static_cast<std::size_t>(ready) * n, width, work.padded.data());
+            horizontal(work.padded.data(), n, ring + static_cast<std::size_t>(ready % kTaps) * work.stride);
+        }
+        for (int j = 0; j < kTaps; ++j)
+            rows[j] = ring + static_cast<std::size_t>(Mirror(y + j - kRadius, height) % kTaps) * work.stride;
+        finish(rows, n, image + static_cast<std::size_t>(y) * n);
+    }
+}
+
 #ifdef UNSHARP_VECTOR
+namespace sse2 {
+
+constexpr std::size_t kLanes = 16;
+
 // 16-bit path. Taps are folded (k[-j] = k[j]) and taken two at a time by pmaddwd; the
 // pairs are (0,1), (2,3), (4,5), a missing partner weighing 0.
 template <int R>
@@ -269,65 +317,238 @@ void VerticalNarrow(const int16_t* const* rows, std::size_t n, const Kernel& k, 
         std::memcpy(row + i, block, n - i);
     }
 }
-#endif
 
-// Makes each H row once, when the first blurred row needs it, and keeps it in ring slot
-// row % 11: the rows one blurred row needs are at most eleven consecutive ones.
-template <typename H, typename Horizontal, typename Finish>
-void Sharpen(uint8_t* image, int width, int height, Workspace& work, H* ring,
-             Horizontal horizontal, Finish finish) {
-    const std::size_t n = 3 * static_cast<std::size_t>(width);
-    const H* rows[kTaps];
-    int ready = 0;
-    for (int y = 0; y < height; ++y) {
-        for (const int last = std::min(height - 1, y + kRadius); ready <= last; ++ready) {
-            PadRow(image + static_cast<std::size_t>(ready) * n, width, work.padded.data());
-            horizontal(work.padded.data(), n, ring + static_cast<std::size_t>(ready % kTaps) * work.stride);
-        }
-        for (int j = 0; j < kTaps; ++j)
-            rows[j] = ring + static_cast<std::size_t>(Mirror(y + j - kRadius, height) % kTaps) * work.stride;
-        finish(rows, n, image + static_cast<std::size_t>(y) * n);
-    }
-}
-
-#ifdef UNSHARP_VECTOR
 template <int R>
 void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
                    const Strength& s) {
     Sharpen(image, width, height, work, work.narrow.data(),
             [&k](const uint8_t* p, std::size_t n, int16_t* out) { HorizontalNarrow<R>(p, n, k, out); },
             [&k, &s](const int16_t* const* r, std::size_t n, uint8_t* row) {
-                if (s.threshold == 0 && std::fabs(s.amount) <= 1e6f)
+                if (PlainOutput(s))
                     VerticalNarrow<R, true>(r, n, k, row, s);
                 else
                     VerticalNarrow<R, false>(r, n, k, row, s);
             });
 }
+
+void Run(uint8_t* image, int width, int height, Workspace& work, const Kernel& k, const Strength& s) {
+    switch (k.reach) {
+        case 1: return SharpenNarrow<1>(image, width, height, work, k, s);
+        case 2: return SharpenNarrow<2>(image, width, height, work, k, s);
+        case 3: return SharpenNarrow<3>(image, width, height, work, k, s);
+        case 4: return SharpenNarrow<4>(image, width, height, work, k, s);
+        default: return SharpenNarrow<5>(image, width, height, work, k, s);
+    }
+}
+
+}  // namespace sse2
 #endif
 
-bool UseNarrow(const Kernel& k) {
+#ifdef UNSHARP_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The SSE2 path on 32 bytes at a time. AVX2 unpacks and packs work within each 16-byte half,
+// so an H row holds each block of 32 as elements 0-7, 16-23, 8-15, 24-31; the vertical pass
+// reads it in the same order, and its final pack puts the bytes back in row order.
+namespace avx2 {
+
+constexpr std::size_t kLanes = 32;
+
+template <int R>
+struct Pairs {
+    __m256i coef[R / 2 + 1];
+    explicit Pairs(const Kernel& k) {
+        for (int p = 0; p <= R; p += 2) {
+            const int32_t first = k.tap[kRadius + p];
+            const int32_t second = p + 1 <= R ? k.tap[kRadius + p + 1] : 0;
+            coef[p / 2] = _mm256_set1_epi32(second << 16 | first);
+        }
+    }
+    void Sum(const __m256i* a, __m256i& low, __m256i& high) const {
+        low = high = _mm256_setzero_si256();
+        for (int p = 0; p <= R; p += 2) {
+            low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a[p], a[p + 1]), coef[p / 2]));
+            high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a[p], a[p + 1]), coef[p / 2]));
+        }
+    }
+};
+
+// Lane for lane the arithmetic of sse2::DivideBy1000 and sse2::BlurredBytes, so the same
+// bounds and the same exactness hold. No FMA: the multiply must round on its own.
+inline __m256i DivideBy1000(__m256i s) {
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(s), _mm256_set1_ps(0.001f)));
+}
+
+inline __m256i BlurredBytes(__m256i low, __m256i high) {
+    const __m256i eighths = _mm256_packs_epi32(_mm256_srli_epi32(low, 3), _mm256_srli_epi32(high, 3));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(eighths, _mm256_set1_epi16(static_cast<short>(33555))), 6);
+}
+
+inline __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+inline void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+template <int R>
+void HorizontalNarrow(const uint8_t* padded, std::size_t n, const Kernel& k, int16_t* out) {
+    const Pairs<R> pairs(k);
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < n; i += kLanes) {
+        const uint8_t* centre = padded + i + 3 * kRadius;
+        __m256i low[R + 2], high[R + 2];
+        const __m256i c = Load(centre);
+        low[0] = _mm256_unpacklo_epi8(c, zero);
+        high[0] = _mm256_unpackhi_epi8(c, zero);
+        for (int j = 1; j <= R; ++j) {
+            const __m256i a = Load(centre - 3 * j);
+            const __m256i b = Load(centre + 3 * j);
+            low[j] = _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+            high[j] = _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+        }
+        low[R + 1] = high[R + 1] = zero;
+        __m256i s0, s1, s2, s3;
+        pairs.Sum(low, s0, s1);
+        pairs.Sum(high, s2, s3);
+        Store(out + i, _mm256_packs_epi32(DivideBy1000(s0), DivideBy1000(s1)));
+        Store(out + i + 16, _mm256_packs_epi32(DivideBy1000(s2), DivideBy1000(s3)));
+    }
+}
+
+// As sse2::OutputBytes.
+template <bool Plain>
+inline __m256i OutputBytes(__m256i in, __m256i blurred, __m256 amount, __m256i threshold) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i in16 = half ? _mm256_unpackhi_epi8(in, zero) : _mm256_unpacklo_epi8(in, zero);
+        const __m256i b16 = half ? _mm256_unpackhi_epi8(blurred, zero) : _mm256_unpacklo_epi8(blurred, zero);
+        const __m256i d16 = _mm256_sub_epi16(in16, b16);
+        __m256i quarter[2];
+        for (int q = 0; q < 2; ++q) {
+            const __m256i d32 = _mm256_srai_epi32(q ? _mm256_unpackhi_epi16(d16, d16) : _mm256_unpacklo_epi16(d16, d16), 16);
+            const __m256i in32 = q ? _mm256_unpackhi_epi16(in16, zero) : _mm256_unpacklo_epi16(in16, zero);
+            __m256 t = _mm256_add_ps(_mm256_mul_ps(amount, _mm256_cvtepi32_ps(d32)), _mm256_cvtepi32_ps(in32));
+            if (!Plain) t = _mm256_min_ps(_mm256_max_ps(t, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+            quarter[q] = _mm256_cvttps_epi32(t);
+        }
+        result[half] = _mm256_packs_epi32(quarter[0], quarter[1]);
+        if (!Plain) {
+            const __m256i changed = _mm256_cmpgt_epi16(_mm256_abs_epi16(d16), threshold);
+            result[half] = _mm256_blendv_epi8(in16, result[half], changed);
+        }
+    }
+    return _mm256_packus_epi16(result[0], result[1]);
+}
+
+template <int R>
+inline __m256i VerticalBlock(const int16_t* const* rows, std::size_t i, const Pairs<R>& pairs) {
+    __m256i bytes[2];
+    for (int half = 0; half < 2; ++half) {
+        const std::size_t at = i + 16 * half;
+        __m256i a[R + 2];
+        a[0] = Load(rows[kRadius] + at);
+        for (int j = 1; j <= R; ++j) a[j] = _mm256_add_epi16(Load(rows[kRadius - j] + at), Load(rows[kRadius + j] + at));
+        a[R + 1] = _mm256_setzero_si256();
+        __m256i low, high;
+        pairs.Sum(a, low, high);
+        bytes[half] = BlurredBytes(low, high);
+    }
+    return _mm256_packus_epi16(bytes[0], bytes[1]);
+}
+
+template <int R, bool Plain>
+void VerticalNarrow(const int16_t* const* rows, std::size_t n, const Kernel& k, uint8_t* row,
+                    const Strength& s) {
+    const Pairs<R> pairs(k);
+    const __m256 amount = _mm256_set1_ps(s.amount);
+    const __m256i threshold = _mm256_set1_epi16(static_cast<short>(s.threshold));
+    auto sharpen = [&](uint8_t* target, std::size_t i) {
+        Store(target, OutputBytes<Plain>(Load(target), VerticalBlock<R>(rows, i, pairs), amount, threshold));
+    };
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) sharpen(row + i, i);
+    if (i < n) {
+        uint8_t block[kLanes] = {};
+        std::memcpy(block, row + i, n - i);
+        sharpen(block, i);
+        std::memcpy(row + i, block, n - i);
+    }
+}
+
+template <int R>
+void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
+                   const Strength& s) {
+    Sharpen(image, width, height, work, work.narrow.data(),
+            [&k](const uint8_t* p, std::size_t n, int16_t* out) { HorizontalNarrow<R>(p, n, k, out); },
+            [&k, &s](const int16_t* const* r, std::size_t n, uint8_t* row) {
+                if (PlainOutput(s))
+                    VerticalNarrow<R, true>(r, n, k, row, s);
+                else
+                    VerticalNarrow<R, false>(r, n, k, row, s);
+            });
+}
+
+void Run(uint8_t* image, int width, int height, Workspace& work, const Kernel& k, const Strength& s) {
+    switch (k.reach) {
+        case 1: return SharpenNarrow<1>(image, width, height, work, k, s);
+        case 2: return SharpenNarrow<2>(image, width, height, work, k, s);
+        case 3: return SharpenNarrow<3>(image, width, height, work, k, s);
+        case 4: return SharpenNarrow<4>(image, width, height, work, k, s);
+        default: return SharpenNarrow<5>(image, width, height, work, k, s);
+    }
+}
+
+// The table as sixteen shuffles of sixteen entries each. For row h of the table the index
+// x - 16 h, raised by 0x70 with saturation, keeps its low nibble when x lies in that row and
+// has its top bit set, which makes the shuffle give 0, when it does not.
+void ApplyTable(uint8_t* image, std::size_t bytes, const uint8_t (&table)[256]) {
+    __m256i rows[16];
+    for (int h = 0; h < 16; ++h)
+        rows[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
+    const __m256i step = _mm256_set1_epi8(16);
+    const __m256i lift = _mm256_set1_epi8(0x70);
+    std::size_t i = 0;
+    for (; i + kLanes <= bytes; i += kLanes) {
+        __m256i x = Load(image + i);
+        __m256i out = _mm256_setzero_si256();
+        for (int h = 0; h < 16; ++h) {
+            out = _mm256_or_si256(out, _mm256_shuffle_epi8(rows[h], _mm256_adds_epu8(x, lift)));
+            x = _mm256_sub_epi8(x, step);
+        }
+        Store(image + i, out);
+    }
+    ::ApplyTable(image + i, bytes - i, table);
+}
+
+}  // namespace avx2
+#pragma GCC pop_options
+#endif
+
+UnsharpMaskIsa DetectIsa() {
+#ifdef UNSHARP_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return UnsharpMaskIsa::Avx2;
+#endif
 #ifdef UNSHARP_VECTOR
-    return k.reach >= 0 && k.sum <= kNarrowTapSum;
+    return UnsharpMaskIsa::Sse2;
 #else
-    (void)k;
-    return false;
+    return UnsharpMaskIsa::Scalar;
 #endif
 }
 
-void Run(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
-         const Strength& s) {
-#ifdef UNSHARP_VECTOR
-    if (UseNarrow(k)) {
-        switch (k.reach) {
-            case 0: return SharpenNarrow<0>(image, width, height, work, k, s);
-            case 1: return SharpenNarrow<1>(image, width, height, work, k, s);
-            case 2: return SharpenNarrow<2>(image, width, height, work, k, s);
-            case 3: return SharpenNarrow<3>(image, width, height, work, k, s);
-            case 4: return SharpenNarrow<4>(image, width, height, work, k, s);
-            default: return SharpenNarrow<5>(image, width, height, work, k, s);
-        }
-    }
+// The 16-bit lanes need the tap bound; the one-tap kernels never get this far.
+bool UseNarrow(UnsharpMaskIsa isa, const Kernel& k) {
+    return isa != UnsharpMaskIsa::Scalar && k.reach >= 1 && k.sum <= kNarrowTapSum;
+}
+
+void Run(UnsharpMaskIsa isa, uint8_t* image, int width, int height, Workspace& work,
+         const Kernel& k, const Strength& s) {
+    if (UseNarrow(isa, k)) {
+#ifdef UNSHARP_AVX2
+        if (isa == UnsharpMaskIsa::Avx2) return avx2::Run(image, width, height, work, k, s);
 #endif
+#ifdef UNSHARP_VECTOR
+        return sse2::Run(image, width, height, work, k, s);
+#endif
+    }
     Sharpen(image, width, height, work, work.wide.data(),
             [&k](const uint8_t* p, std::size_t n, int32_t* out) { HorizontalWide(p, n, k, out); },
             [&k, &s, &work](const int32_t* const* r, std::size_t n, uint8_t* row) {
@@ -352,13 +573,33 @@ bool UnsharpMaskKernel(float sigma, int32_t (&taps)[11]) {
     return true;
 }
 
-int UnsharpMask(unsigned char* image, int width, int height, float sigma, float amount,
-                int threshold) {
+UnsharpMaskIsa UnsharpMaskBestIsa() {
+    static const UnsharpMaskIsa best = DetectIsa();
+    return best;
+}
+
+int UnsharpMaskUsing(UnsharpMaskIsa isa, unsigned char* image, int width, int height, float sigma,
+                     float amount, int threshold) {
     if (!image) return 0;
     if (width < kMinSize || height < kMinSize) return 1;
     if (static_cast<std::size_t>(width) > (static_cast<std::size_t>(-1) - 1024) / 3 / kTaps / 4) return 1;
     Kernel kernel;
     if (!MakeKernel(sigma, kernel)) return 1;
+    const Strength strength{amount, threshold & 0xFF};
+    isa = std::min(isa, UnsharpMaskBestIsa());
+    if (kernel.reach <= 0) {
+        uint8_t table[256];
+        PointwiseTable(kernel, strength, table);
+        const std::size_t bytes = 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+#ifdef UNSHARP_AVX2
+        if (isa == UnsharpMaskIsa::Avx2) {
+            avx2::ApplyTable(image, bytes, table);
+            return 1;
+        }
+#endif
+        ApplyTable(image, bytes, table);
+        return 1;
+    }
 
     std::unique_lock<std::mutex> hold(g_CacheLock, std::try_to_lock);
     std::unique_ptr<Workspace> own;
@@ -368,10 +609,15 @@ int UnsharpMask(unsigned char* image, int width, int height, float sigma, float 
             own = std::make_unique<Workspace>();
             work = own.get();
         }
-        work->Prepare(3 * static_cast<std::size_t>(width), UseNarrow(kernel));
+        work->Prepare(3 * static_cast<std::size_t>(width), UseNarrow(isa, kernel));
     } catch (const std::bad_alloc&) {
         return 1;  // the frame goes out unsharpened
     }
-    Run(image, width, height, *work, kernel, Strength{amount, threshold & 0xFF});
+    Run(isa, image, width, height, *work, kernel, strength);
     return 1;
+}
+
+int UnsharpMask(unsigned char* image, int width, int height, float sigma, float amount,
+                int threshold) {
+    return UnsharpMaskUsing(UnsharpMaskBestIsa(), image, width, height, sigma, amount, threshold);
 }

@@ -12,6 +12,18 @@
 int UnsharpMask(unsigned char* image, int width, int height, float sigma, float amount,
                 int threshold);
 
+// The code UnsharpMask can run: plain C++, SSE2 (every vector build) and AVX2 (chosen at
+// run time where the processor has it). All give the same bytes.
+enum class UnsharpMaskIsa { Scalar, Sse2, Avx2 };
+
+// What UnsharpMask uses in this build on this processor.
+UnsharpMaskIsa UnsharpMaskBestIsa();
+
+// UnsharpMask held to `isa` or, where the build or the processor lacks it, to the best below
+// it, so that one machine can check every path against the plain arithmetic.
+int UnsharpMaskUsing(UnsharpMaskIsa isa, unsigned char* image, int width, int height, float sigma,
+                     float amount, int threshold);
+
 // The taps k[-5..5] in taps[0..10]: trunc(1000 exp(-j^2 / (2 sigma^2)) / (sigma sqrt(2 pi))),
 // evaluated in double with an exponential of our own built from IEEE +, -, *, / only, so
 // the native and the 32-bit Windows builds get the same taps whatever their maths library.

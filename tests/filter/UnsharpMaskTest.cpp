@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -42,6 +43,18 @@ Image Sharpened(Image image, int width, int height, float sigma, float amount, i
     return image;
 }
 
+// Every path is held against the reference on this machine; one the processor lacks falls
+// back to the best below it, which must be right as well.
+struct Isa { UnsharpMaskIsa isa; const char* name; };
+const Isa kIsas[] = {{UnsharpMaskIsa::Scalar, "scalar"}, {UnsharpMaskIsa::Sse2, "SSE2"},
+                     {UnsharpMaskIsa::Avx2, "AVX2"}};
+
+Image SharpenedUsing(UnsharpMaskIsa isa, Image image, int width, int height, float sigma,
+                     float amount, int threshold) {
+    EXPECT_EQ(UnsharpMaskUsing(isa, image.data(), width, height, sigma, amount, threshold), 1);
+    return image;
+}
+
 Image Reference(Image image, int width, int height, float sigma, float amount, int threshold) {
     EXPECT_EQ(reference::UnsharpMask(image.data(), width, height, sigma, amount, threshold), 1);
     return image;
@@ -58,52 +71,72 @@ long FirstDifference(const Image& a, const Image& b) {
 struct Size { int width, height; };
 
 // Sigmas that give every kernel reach from 0 to 5 taps, taps too large for 16-bit lanes
-// (0.01), sums that wrap around 32 bits (1e-5, 3e-6), and all-zero taps (500).
+// (0.01), sums that wrap around 32 bits (1e-5, 3e-6), and all-zero taps (500). Reach 0 and
+// all-zero taps go through a table of the 256 byte values.
 const float kSigmas[] = {0.1f, 0.3f, 0.5f, 0.6f, 1.0f, 1.3f, 2.5f, 0.01f, 1e-5f, 3e-6f, 500.0f};
 const float kAmounts[] = {0.1f, 1.0f, 3.7f, -0.6f};
 const int kThresholds[] = {0, 10, 255, 256 + 10, -1};
 
+// Row lengths (three bytes a pixel) below one 16- or 32-byte block, on a block boundary
+// (16, 32, 64) and one short of or just past one.
 TEST(UnsharpMask, MatchesPlainArithmeticByteForByte) {
-    const Size sizes[] = {{5, 5}, {5, 7}, {7, 5}, {6, 9}, {11, 5}, {16, 12}, {17, 13}, {64, 48}, {37, 29}};
-    for (const Size size : sizes) {
-        const Image inputs[] = {RandomImage(size.width, size.height, size.width * 131u + size.height),
-                                Edges(size.width, size.height), Uniform(size.width, size.height, 255)};
-        for (size_t image = 0; image < 3; ++image)
-            for (float sigma : kSigmas)
-                for (float amount : kAmounts)
-                    for (int threshold : kThresholds) {
-                        const Image& in = inputs[image];
-                        const long at = FirstDifference(
-                            Sharpened(in, size.width, size.height, sigma, amount, threshold),
-                            Reference(in, size.width, size.height, sigma, amount, threshold));
-                        ASSERT_EQ(at, -1) << size.width << "x" << size.height << " image " << image
-                                          << " sigma " << sigma << " amount " << amount
-                                          << " threshold " << threshold;
-                    }
-    }
+    const Size sizes[] = {{5, 5},   {5, 7},   {7, 5},   {6, 9},   {11, 5},  {16, 12},
+                          {17, 13}, {64, 48}, {37, 29}, {32, 6},  {21, 5},  {43, 7}};
+    for (const Isa& isa : kIsas)
+        for (const Size size : sizes) {
+            const Image inputs[] = {RandomImage(size.width, size.height, size.width * 131u + size.height),
+                                    Edges(size.width, size.height), Uniform(size.width, size.height, 255)};
+            for (size_t image = 0; image < 3; ++image)
+                for (float sigma : kSigmas)
+                    for (float amount : kAmounts)
+                        for (int threshold : kThresholds) {
+                            const Image& in = inputs[image];
+                            const long at = FirstDifference(
+                                SharpenedUsing(isa.isa, in, size.width, size.height, sigma, amount, threshold),
+                                Reference(in, size.width, size.height, sigma, amount, threshold));
+                            ASSERT_EQ(at, -1) << isa.name << " " << size.width << "x" << size.height
+                                              << " image " << image << " sigma " << sigma << " amount "
+                                              << amount << " threshold " << threshold;
+                        }
+        }
 }
 
 TEST(UnsharpMask, MatchesPlainArithmeticOnAFullHdFrame) {
     const Image in = RandomImage(1920, 1080, 7);
-    for (float sigma : {0.1f, 1.0f})
-        EXPECT_EQ(FirstDifference(Sharpened(in, 1920, 1080, sigma, sigma, 0),
-                                  Reference(in, 1920, 1080, sigma, sigma, 0)), -1)
-            << "sigma " << sigma;
+    for (float sigma : {0.1f, 1.0f}) {
+        const Image want = Reference(in, 1920, 1080, sigma, sigma, 0);
+        EXPECT_EQ(FirstDifference(Sharpened(in, 1920, 1080, sigma, sigma, 0), want), -1) << "sigma " << sigma;
+        for (const Isa& isa : kIsas)
+            EXPECT_EQ(FirstDifference(SharpenedUsing(isa.isa, in, 1920, 1080, sigma, sigma, 0), want), -1)
+                << isa.name << " sigma " << sigma;
+    }
 }
 
-// Working memory is kept between frames: a change of size or parameters must not reuse
-// anything stale.
+TEST(UnsharpMask, BestIsaIsNoWorseThanTheBuildBaseline) {
+#if defined(__SSE2__)
+    EXPECT_NE(UnsharpMaskBestIsa(), UnsharpMaskIsa::Scalar);
+#endif
+    std::printf("[          ] sharpening runs on %s\n", kIsas[static_cast<int>(UnsharpMaskBestIsa())].name);
+}
+
+// Working memory is kept between frames: a change of size, parameters or path (each lays
+// out its rows its own way) must not reuse anything stale.
 TEST(UnsharpMask, SuccessiveFramesOfOtherSizesAndParameters) {
-    struct Call { int width, height; float sigma, amount; int threshold; };
-    const Call calls[] = {{64, 48, 1.0f, 1.0f, 0}, {9, 7, 1.0f, 1.0f, 0},   {64, 48, 1.0f, 2.0f, 0},
-                          {64, 48, 1.0f, 2.0f, 5}, {64, 48, 0.01f, 2.0f, 5}, {70, 50, 2.5f, 0.5f, 0},
-                          {5, 5, 0.1f, 0.1f, 0}};
+    using I = UnsharpMaskIsa;
+    struct Call { I isa; int width, height; float sigma, amount; int threshold; };
+    const Call calls[] = {{I::Avx2, 64, 48, 1.0f, 1.0f, 0},   {I::Avx2, 9, 7, 1.0f, 1.0f, 0},
+                          {I::Avx2, 64, 48, 1.0f, 2.0f, 0},   {I::Avx2, 64, 48, 1.0f, 2.0f, 5},
+                          {I::Avx2, 64, 48, 0.01f, 2.0f, 5},  {I::Avx2, 70, 50, 2.5f, 0.5f, 0},
+                          {I::Avx2, 5, 5, 0.1f, 0.1f, 0},     {I::Sse2, 70, 50, 2.5f, 0.5f, 0},
+                          {I::Avx2, 70, 50, 2.5f, 0.5f, 0},   {I::Scalar, 70, 50, 1.0f, 0.5f, 0},
+                          {I::Sse2, 70, 50, 1.0f, 0.5f, 0},   {I::Scalar, 33, 50, 1.0f, 0.5f, 0},
+                          {I::Avx2, 33, 50, 1.0f, 0.5f, 0}};
     unsigned seed = 1;
     for (const Call& c : calls) {
         const Image in = RandomImage(c.width, c.height, seed++);
-        EXPECT_EQ(FirstDifference(Sharpened(in, c.width, c.height, c.sigma, c.amount, c.threshold),
+        EXPECT_EQ(FirstDifference(SharpenedUsing(c.isa, in, c.width, c.height, c.sigma, c.amount, c.threshold),
                                   Reference(in, c.width, c.height, c.sigma, c.amount, c.threshold)), -1)
-            << c.width << "x" << c.height << " sigma " << c.sigma;
+            << kIsas[static_cast<int>(c.isa)].name << " " << c.width << "x" << c.height << " sigma " << c.sigma;
     }
 }
 
