@@ -34,6 +34,20 @@ CCamera::CCamera() {
     m_SdkOpen = true;
     CopyText(device.m_Name, sizeof device.m_Name, device.DeviceName(0));
     device.LoadSetRes();
+    RestoreSavedResolution();
+}
+
+// The record file keeps the resolution the pins were last set to, while the camera
+// comes up at its own. The pins offer the camera's resolution but accept only the
+// record's, so a camera left at another one could never connect: put it back first.
+void CCamera::RestoreSavedResolution() {
+    CameraConfig saved;
+    if (!saved.LoadFile(nullptr)) return;
+    CameraDevice& device = Device();
+    int index = saved.m_Format.m_Resolution;
+    if (index < 0 || index >= device.GetResolutionCount() || index == device.GetResolution()) return;
+    device.SetResolution(index);
+    Confg.m_Format.m_Resolution = index;
 }
 
 CCamera::~CCamera() {

@@ -43,4 +43,5 @@ public:
 private:
     static CameraDevice& Device();
     void RefreshName();
+    void RestoreSavedResolution();
 };

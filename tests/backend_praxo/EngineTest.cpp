@@ -58,6 +58,35 @@ TEST_F(EngineTest, InitAfterUnInitFollowsTheNewResolution) {
     EXPECT_EQ(4, m_Camera->Confg.m_Format.m_Resolution);
 }
 
+TEST_F(EngineTest, ConstructionPutsTheCameraAtTheSavedResolution) {
+    struct Case {
+        const char* name;
+        bool saveFile;
+        int saved;
+        int expected;  // the camera starts at 3 (640x480)
+    };
+    const Case cases[] = {
+        {"saved resolution", true, 1, 1},
+        {"same as the camera", true, 3, 3},
+        {"beyond the list", true, 5, 3},
+        {"negative: enumerate all", true, -1, 3},
+        {"no file", false, 0, 3},
+    };
+    for (const Case& c : cases) {
+        ResetWorld(kFiveResolutions);
+        if (c.saveFile) {
+            CameraConfig record;
+            record.m_Format.m_Resolution = c.saved;
+            ASSERT_EQ(1, record.SaveFile(nullptr));
+        }
+        m_Camera = std::make_unique<CCamera>();
+        EXPECT_EQ(c.expected, Device().GetResolution()) << c.name;
+        ASSERT_EQ(1, m_Camera->Init(0)) << c.name;
+        EXPECT_EQ(c.expected, m_Camera->Confg.m_Format.m_Resolution) << c.name;
+        m_Camera.reset();
+    }
+}
+
 TEST_F(EngineTest, NoCamera) {
     Make(kNoCamera);
     EXPECT_EQ(0, m_Camera->Init(0));
