@@ -1,0 +1,357 @@
+#include "GraphSupport.h"
+
+#include <psapi.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+#include <oleauto.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "praxo/praxo_sim.h"
+
+// strmiids carries these, but mingw's qedit.h does not declare them.
+EXTERN_C const CLSID CLSID_SampleGrabber;
+EXTERN_C const CLSID CLSID_NullRenderer;
+
+namespace integration {
+
+const CLSID kCaptureFilterClsid = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87, 0x3C, 0x13, 0xC1, 0xF8, 0x1E}};
+const wchar_t kFriendlyName[] = L"Vantorel Camera (Praxo)";
+
+namespace {
+
+std::wstring BinFolder() {
+    WCHAR path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path, length);
+    return text.substr(0, text.find_last_of(L'\\') + 1);
+}
+
+class Library {
+public:
+    explicit Library(const std::wstring& path) : m_Module(LoadLibraryW(path.c_str())) {}
+    ~Library() {
+        if (m_Module) FreeLibrary(m_Module);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    HRESULT Call(const char* name) const {
+        if (!m_Module) return HRESULT_FROM_WIN32(GetLastError());
+        using Entry = HRESULT(STDAPICALLTYPE*)();
+        auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(m_Module, name)));
+        return entry ? entry() : E_NOINTERFACE;
+    }
+
+private:
+    HMODULE m_Module;
+};
+
+class Variant {
+public:
+    Variant() { VariantInit(&value); }
+    ~Variant() { VariantClear(&value); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    VARIANT value;
+};
+
+// Frees a media type the grabber hands out, format block included.
+class OwnedMediaType {
+public:
+    OwnedMediaType() = default;
+    ~OwnedMediaType() {
+        if (m_Type.cbFormat && m_Type.pbFormat) CoTaskMemFree(m_Type.pbFormat);
+        if (m_Type.pUnk) m_Type.pUnk->Release();
+    }
+    OwnedMediaType(const OwnedMediaType&) = delete;
+    OwnedMediaType& operator=(const OwnedMediaType&) = delete;
+    AM_MEDIA_TYPE* Out() { return &m_Type; }
+    const AM_MEDIA_TYPE& Get() const { return m_Type; }
+
+private:
+    AM_MEDIA_TYPE m_Type = {};
+};
+
+}  // namespace
+
+Worker::Worker(std::function<void()> body)
+    : m_Thread([this, body = std::move(body)] {
+          m_ThreadId = GetCurrentThreadId();
+          body();
+          m_Done = true;
+      }) {
+    // The id is what the dialog checks compare against; have it before returning.
+    while (m_ThreadId.load() == 0) Sleep(1);
+}
+
+Watchdog::Watchdog(const char* what, DWORD seconds)
+    : m_Thread([this, label = std::string(what), seconds] {
+          std::unique_lock<std::mutex> hold(m_Lock);
+          if (!m_Wake.wait_for(hold, std::chrono::seconds(seconds), [this] { return m_Disarmed; })) {
+              std::fprintf(stderr, "watchdog: '%s' did not finish within %lu s; ending the test program\n",
+                           label.c_str(), static_cast<unsigned long>(seconds));
+              std::fflush(stderr);
+              TerminateProcess(GetCurrentProcess(), 3);
+          }
+      }) {}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Disarmed = true;
+    }
+    m_Wake.notify_all();
+    m_Thread.join();
+}
+
+std::string SettingsIniPath() {
+    char path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return std::string();
+    return std::string(path) + "\\PlugIn Configue\\DshowConfig.ini";
+}
+
+void PrepareSettings(int setRes) {
+    const std::string ini = SettingsIniPath();
+    DeleteFileA(ini.c_str());
+    if (setRes >= 0) {
+        CreateDirectoryA(ini.substr(0, ini.find_last_of('\\')).c_str(), nullptr);
+        WritePrivateProfileStringA("p", "SetRes", setRes ? "1" : "0", ini.c_str());
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush the profile cache
+    }
+    RemoveSavedConfiguration();
+}
+
+void RemoveSavedConfiguration() {
+    char temp[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length == 0 || length >= sizeof temp) return;
+    DeleteFileA((std::string(temp, length) + "Strata-V Camera.config").c_str());
+}
+
+HRESULT RegisterDeliverable() { return Library(BinFolder() + L"NX7Filter.dll").Call("DllRegisterServer"); }
+HRESULT UnregisterDeliverable() { return Library(BinFolder() + L"NX7Filter.dll").Call("DllUnregisterServer"); }
+
+ComPtr<IBaseFilter> CreateFromDeviceEnumerator() {
+    ComPtr<IBaseFilter> filter;
+    ComPtr<ICreateDevEnum> enumerator;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                enumerator.ReleaseAndGetVoidAddress()))) {
+        return filter;
+    }
+    ComPtr<IEnumMoniker> monikers;
+    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0) != S_OK) {
+        return filter;
+    }
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress()))) continue;
+        Variant name;
+        name.value.vt = VT_BSTR;
+        if (FAILED(bag->Read(L"FriendlyName", &name.value, nullptr)) || name.value.vt != VT_BSTR ||
+            !name.value.bstrVal || std::wstring(name.value.bstrVal) != kFriendlyName) {
+            continue;
+        }
+        moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
+        break;
+    }
+    return filter;
+}
+
+STDMETHODIMP SampleRecorder::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+        *ppv = static_cast<ISampleGrabberCB*>(this);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP SampleRecorder::SampleCB(double, IMediaSample* sample) {
+    if (!sample) return S_OK;
+    LONGLONG none = 0;
+    m_FirstTick.compare_exchange_strong(none, static_cast<LONGLONG>(GetTickCount64()));
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        if (m_Records.size() < m_Keep) {
+            SampleRecord record;
+            record.timeResult = sample->GetTime(&record.start, &record.end);
+            record.syncPoint = sample->IsSyncPoint() == S_OK;
+            record.actualLength = sample->GetActualDataLength();
+            BYTE* pixels = nullptr;
+            const long wanted = static_cast<long>(m_Width) * m_Height * 3;
+            if (SUCCEEDED(sample->GetPointer(&pixels)) && pixels && m_Width > 0 && sample->GetSize() >= wanted) {
+                record.counters = ProbeCounters(pixels, m_Width, m_Height);
+            }
+            m_Records.push_back(std::move(record));
+        }
+        ++m_Count;
+    }
+    m_Arrived.notify_all();
+    return S_OK;
+}
+
+bool SampleRecorder::WaitFor(long n, DWORD milliseconds) {
+    std::unique_lock<std::mutex> hold(m_Lock);
+    return m_Arrived.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return m_Count.load() >= n; });
+}
+
+std::vector<SampleRecord> SampleRecorder::Records() {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    return m_Records;
+}
+
+void SampleRecorder::Reset() {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Records.clear();
+    m_Count = 0;
+    m_FirstTick = 0;
+}
+
+std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height) {
+    constexpr int kMarkWidth = 44;
+    constexpr int kRowStep = 16;
+    constexpr int kColumnStep = 256;
+    std::vector<int> counters;
+    if (width < kMarkWidth || height < 1) return counters;
+    const int lastColumn = (width - kMarkWidth) / kColumnStep * kColumnStep;
+    const int columns[] = {0, lastColumn / 2 / kColumnStep * kColumnStep, lastColumn};
+    const int rows[] = {0, height / 2 / kRowStep * kRowStep, (height - 1) / kRowStep * kRowStep};
+    for (int y : rows) {
+        for (int x : columns) counters.push_back(PraxoSim_FrameCounterAt(pixels, width, height, x, y));
+    }
+    return counters;
+}
+
+FrameSize ConnectedFrameSize(ISampleGrabber* grabber) {
+    FrameSize size;
+    OwnedMediaType mt;
+    if (!grabber || FAILED(grabber->GetConnectedMediaType(mt.Out()))) return size;
+    if (mt.Get().formattype != FORMAT_VideoInfo || mt.Get().cbFormat < sizeof(VIDEOINFOHEADER)) return size;
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.Get().pbFormat);
+    size.width = vih->bmiHeader.biWidth;
+    size.height = vih->bmiHeader.biHeight;
+    return size;
+}
+
+HRESULT CaptureGraph::Create() {
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                  graph.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
+                          builder.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    hr = builder->SetFiltergraph(graph.Get());
+    if (FAILED(hr)) return hr;
+    hr = graph->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    ComPtr<IBaseFilter> filter = CreateFromDeviceEnumerator();
+    if (!filter) return E_NOINTERFACE;
+    return AddFilter(filter);
+}
+
+HRESULT CaptureGraph::AddFilter(const ComPtr<IBaseFilter>& filter) {
+    source = filter;
+    return graph->AddFilter(source.Get(), kFriendlyName);
+}
+
+HRESULT CaptureGraph::RenderPin(const GUID& category, SampleRecorder* recorder) {
+    ComPtr<IBaseFilter> grabberFilter;
+    HRESULT hr = CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  grabberFilter.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    ComPtr<ISampleGrabber> grabber;
+    hr = grabberFilter.As(&grabber);
+    if (FAILED(hr)) return hr;
+    AM_MEDIA_TYPE wanted = {};
+    wanted.majortype = MEDIATYPE_Video;
+    wanted.subtype = MEDIASUBTYPE_RGB24;
+    grabber->SetMediaType(&wanted);
+    grabber->SetBufferSamples(FALSE);
+    grabber->SetCallback(recorder, 0);
+    ComPtr<IBaseFilter> renderer;
+    hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          renderer.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    const bool capture = category == PIN_CATEGORY_CAPTURE;
+    hr = graph->AddFilter(grabberFilter.Get(), capture ? L"capture grabber" : L"preview grabber");
+    if (FAILED(hr)) return hr;
+    hr = graph->AddFilter(renderer.Get(), capture ? L"capture renderer" : L"preview renderer");
+    if (FAILED(hr)) return hr;
+    hr = builder->RenderStream(&category, &MEDIATYPE_Video, source.Get(), grabberFilter.Get(), renderer.Get());
+    if (FAILED(hr)) return hr;
+    FrameSize size = ConnectedFrameSize(grabber.Get());
+    if (recorder) recorder->SetFrameSize(size.width, size.height);
+    (capture ? captureGrabber : previewGrabber) = grabber;
+    return hr;
+}
+
+HRESULT CaptureGraph::DropClock() {
+    ComPtr<IMediaFilter> filter;
+    HRESULT hr = graph.As(&filter);
+    return SUCCEEDED(hr) ? filter->SetSyncSource(nullptr) : hr;
+}
+
+IPin* CaptureGraph::FindPin(const GUID& category) {
+    m_FoundPin.Reset();
+    builder->FindPin(source.Get(), PINDIR_OUTPUT, &category, nullptr, FALSE, 0, m_FoundPin.ReleaseAndGetAddressOf());
+    return m_FoundPin.Get();
+}
+
+namespace {
+
+struct WindowSearch {
+    const wchar_t* title;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTitled(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && WindowText(window) == search->title) search->found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> WindowsTitled(const wchar_t* title) {
+    WindowSearch search{title, {}};
+    EnumWindows(CollectTitled, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// InternalGetWindowText sends no message, so a window whose thread is blocked cannot
+// stall the watcher.
+std::wstring WindowText(HWND window) {
+    WCHAR text[256] = {};
+    int length = InternalGetWindowText(window, text, static_cast<int>(sizeof text / sizeof text[0]));
+    return std::wstring(text, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+int ProcessThreadCount() {
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (snapshot.Get() == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    }
+    return count;
+}
+
+size_t ProcessPrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters)) {
+        return 0;
+    }
+    // Wine leaves PrivateUsage at 0; its page-file figure is the same private commit.
+    return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+}  // namespace integration

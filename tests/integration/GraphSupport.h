@@ -1,0 +1,193 @@
+#pragma once
+// What the end-to-end programs share: the deliverable registered and created the way a
+// host does it, graphs of Wine's real DirectShow filters, a sample recorder behind a
+// sample grabber, window lookup for the filter's dialogs, and owned handles.
+#include <windows.h>
+#include <dshow.h>
+#include <qedit.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dshow/ComPtr.h"
+
+namespace integration {
+
+extern const CLSID kCaptureFilterClsid;
+extern const wchar_t kFriendlyName[];
+
+// Owns a kernel handle; closed on destruction.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE handle) : m_Handle(handle) {}
+    ~UniqueHandle() { Reset(); }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    HANDLE Get() const { return m_Handle; }
+    void Reset() {
+        if (m_Handle && m_Handle != INVALID_HANDLE_VALUE) CloseHandle(m_Handle);
+        m_Handle = nullptr;
+    }
+
+private:
+    HANDLE m_Handle = nullptr;
+};
+
+// COM for the calling thread, multithreaded so the graph can be driven from any thread.
+class ComApartment {
+public:
+    ComApartment() : m_Result(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(m_Result)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool Ok() const { return SUCCEEDED(m_Result); }
+
+private:
+    HRESULT m_Result;
+};
+
+// A joined worker thread: the destructor waits, so a test that fails early never
+// leaves a thread touching its locals.
+class Worker {
+public:
+    explicit Worker(std::function<void()> body);
+    ~Worker() { Join(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    bool Done() const { return m_Done.load(); }
+    DWORD ThreadId() const { return m_ThreadId.load(); }
+    void Join() {
+        if (m_Thread.joinable()) m_Thread.join();
+    }
+
+private:
+    std::atomic<bool> m_Done{false};
+    std::atomic<DWORD> m_ThreadId{0};
+    std::thread m_Thread;
+};
+
+// Ends the process with a message when it is not disarmed in time: a hang in the
+// graph must fail the test run, not stall it until ctest's timeout.
+class Watchdog {
+public:
+    Watchdog(const char* what, DWORD seconds);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Wake;
+    bool m_Disarmed = false;
+    std::thread m_Thread;
+};
+
+// DshowConfig.ini and the configuration record are per user and outlive the process:
+// every test starts from a known "SetRes" and no saved record.
+std::string SettingsIniPath();
+void PrepareSettings(int setRes);      // setRes < 0: no INI file at all
+void RemoveSavedConfiguration();
+
+// LoadLibrary + DllRegisterServer of NX7Filter.dll beside the test program.
+HRESULT RegisterDeliverable();
+HRESULT UnregisterDeliverable();
+
+// The filter as a host finds it: through the system device enumerator by friendly name.
+ComPtr<IBaseFilter> CreateFromDeviceEnumerator();
+
+// One sample as the grabber saw it.
+struct SampleRecord {
+    HRESULT timeResult = E_FAIL;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME end = 0;
+    bool syncPoint = false;
+    long actualLength = 0;
+    // Frame counters read at the probe points (bottom, middle, top rows; several columns).
+    std::vector<int> counters;
+};
+
+// Sample grabber callback that records samples. Lives on the test's stack and
+// outlives the graph; reference counting is therefore a no-op.
+class SampleRecorder : public ISampleGrabberCB {
+public:
+    // keep: how many samples to record in detail; later ones are only counted.
+    explicit SampleRecorder(size_t keep = 0) : m_Keep(keep) {}
+    void SetFrameSize(int width, int height) {
+        m_Width = width;
+        m_Height = height;
+    }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
+    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
+
+    long Count() const { return m_Count.load(); }
+    // Waits until at least n samples arrived or the time is up; true when they did.
+    bool WaitFor(long n, DWORD milliseconds);
+    std::vector<SampleRecord> Records();
+    LONGLONG FirstSampleTick() const { return m_FirstTick.load(); }
+    void Reset();
+
+private:
+    size_t m_Keep;
+    int m_Width = 0;
+    int m_Height = 0;
+    std::atomic<long> m_Count{0};
+    std::atomic<LONGLONG> m_FirstTick{0};
+    std::mutex m_Lock;
+    std::condition_variable m_Arrived;
+    std::vector<SampleRecord> m_Records;
+};
+
+// Frame counters of a delivered bottom-up RGB24 frame at rows bottom, middle and top
+// and at the first, a middle and the last marked column (-1 where none decodes).
+std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height);
+
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+};
+FrameSize ConnectedFrameSize(ISampleGrabber* grabber);
+
+// The filter graph with the capture filter and, per connected pin, a sample grabber
+// (RGB24) and a null renderer, built with ICaptureGraphBuilder2::RenderStream.
+class CaptureGraph {
+public:
+    HRESULT Create();                           // graph, builder, our filter from the enumerator
+    HRESULT AddFilter(const ComPtr<IBaseFilter>& filter);  // instead of the enumerator's
+    // Connects the pin of the category through a grabber calling the recorder.
+    HRESULT RenderPin(const GUID& category, SampleRecorder* recorder);
+    HRESULT DropClock();                        // no reference clock: renderers never judge lateness
+    IPin* FindPin(const GUID& category);
+
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<ICaptureGraphBuilder2> builder;
+    ComPtr<IMediaControl> control;
+    ComPtr<IBaseFilter> source;
+    ComPtr<ISampleGrabber> captureGrabber;
+    ComPtr<ISampleGrabber> previewGrabber;
+
+private:
+    ComPtr<IPin> m_FoundPin;
+};
+
+// Top-level windows of this process whose title is exactly `title`.
+std::vector<HWND> WindowsTitled(const wchar_t* title);
+std::wstring WindowText(HWND window);
+
+// Threads of this process as the toolhelp snapshot reports them.
+int ProcessThreadCount();
+// Private bytes of this process.
+size_t ProcessPrivateBytes();
+
+}  // namespace integration
