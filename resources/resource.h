@@ -15,8 +15,15 @@
 #define IDC_SETTING_CAMERA_LABEL 1003
 #define IDC_SETTING_RESOLUTION_LABEL 1004
 
-/* "Camera setting": the dialog the output pin hosts on a thread of its own. */
+/* "Camera setting": the dialog the output pin hosts on a thread of its own. Its controls,
+ * and the templates of the settings page (102), its panel (103) and the format page
+ * (104), are numbered by src/settings_praxo/SettingsIds.h, which the templates include;
+ * there this template is IDD_PIN_SETTINGS. */
 #define IDD_CAMERA_SETTING 110
-#define IDC_CAMERA_SETTING_NOTE 1101
+
+/* Labels and frames that nothing addresses. */
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
 
 #endif

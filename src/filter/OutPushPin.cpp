@@ -13,6 +13,7 @@
 #include "filter/CaptureFilter.h"
 #include "filter/ClassIds.h"
 #include "filter/DeliverableProfile.h"
+#include "filter/PinDialogHook.h"
 #include "filter/UnsharpMask.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
@@ -124,7 +125,7 @@ INT_PTR CALLBACK SettingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 // The pin-hosted settings dialog. Its controls are driven by the settings logic of each
-// build; until that is attached the dialog only has to exist.
+// build (installed through the hook); without it the dialog only has to exist.
 INT_PTR CALLBACK PinDialogProc(HWND, UINT message, WPARAM, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
@@ -136,6 +137,8 @@ INT_PTR CALLBACK PinDialogProc(HWND, UINT message, WPARAM, LPARAM) {
         return FALSE;
     }
 }
+
+const PinDialogHook* g_PinDialogHook = nullptr;
 
 void SignalStart() {
     if (g_StartEvent) g_StartEvent->Set();
@@ -479,7 +482,8 @@ void OutPushPin::Test_Thread(OutPushPin* pin) {
         SignalStart();
         return;
     }
-    HWND dialog = CreateDialogParamA(Resources(), MAKEINTRESOURCEA(IDD_CAMERA_SETTING), nullptr, PinDialogProc,
+    const DLGPROC procedure = g_PinDialogHook ? g_PinDialogHook->procedure : PinDialogProc;
+    HWND dialog = CreateDialogParamA(Resources(), MAKEINTRESOURCEA(IDD_CAMERA_SETTING), nullptr, procedure,
                                      reinterpret_cast<LPARAM>(pin));
     if (!dialog) {
         SignalStart();
@@ -505,9 +509,16 @@ void OutPushPin::Test_Thread(OutPushPin* pin) {
     Trace(nullptr, "\n^^^^^^=========^^^^^^^^\n");
 }
 
-void OutPushPin::SetToDlg(HWND, CameraConfig*) {
+void OutPushPin::SetToDlg(HWND dialog, CameraConfig* config) {
+    // The build's fill writes this method's trace itself.
+    if (g_PinDialogHook) {
+        g_PinDialogHook->setToDlg(dialog, config);
+        return;
+    }
     TraceQualifiedOnly("OutPushPin::SetToDlg");
 }
+
+void InstallPinDialogHook(const PinDialogHook* hook) { g_PinDialogHook = hook; }
 
 void OutPushPin::EndHostedDialog() {
     HWND dialog = g_PinDialog;

@@ -6,11 +6,23 @@
 #include "platform/ModuleValues.h"
 
 #include "filter/CaptureFilter.h"
+#include "filter/PinDialogHook.h"
+#include "settings_praxo/FormatPageShell.h"
+#include "settings_praxo/PinDialogProc.h"
+#include "settings_praxo/PropertyPageShell.h"
 
 namespace module {
 namespace {
 
 CUnknown* CreateCaptureFilter(LPUNKNOWN outer, HRESULT* phr) { return CaptureFilter::CreateInstance(outer, phr); }
+CUnknown* CreateSettingsPage(LPUNKNOWN outer, HRESULT* phr) { return PropertyPage::CreateInstance(outer, phr); }
+CUnknown* CreateFormatPage(LPUNKNOWN outer, HRESULT* phr) { return FormatPage::CreateInstance(outer, phr); }
+
+// The pin-hosted dialog gets this build's settings logic for as long as the module is
+// loaded; the settings page's entry carries it because both are the settings code.
+void AttachPinDialog(BOOL loading, const CLSID*) {
+    InstallPinDialogHook(loading ? &settings_praxo::PraxoPinDialogHook() : nullptr);
+}
 
 const AMOVIESETUP_MEDIATYPE kPinType = {&MEDIATYPE_Video, &GUID_NULL};
 
@@ -37,8 +49,7 @@ const AMOVIESETUP_FILTER& FilterSetup() { return kFilterSetup; }
 
 CFactoryTemplate g_Templates[] = {
     {platform::FriendlyName(), &CLSID_CaptureFilter, module::CreateCaptureFilter, nullptr, &module::kFilterSetup},
-    // The camera settings page ("Property Page", CLSID_CameraSettingsPage) and the
-    // format page ("Format Page", CLSID_FormatPage) follow here, in that order,
-    // once their classes exist.
+    {L"Property Page", &CLSID_CameraSettingsPage, module::CreateSettingsPage, module::AttachPinDialog, nullptr},
+    {L"Format Page", &CLSID_FormatPage, module::CreateFormatPage, nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];

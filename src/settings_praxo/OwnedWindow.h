@@ -1,0 +1,29 @@
+#pragma once
+// A window this code created and must destroy: the panel inside the settings page.
+#ifdef _WIN32
+#include <windows.h>
+
+namespace settings_praxo {
+
+class OwnedWindow {
+public:
+    OwnedWindow() = default;
+    explicit OwnedWindow(HWND window) : m_Window(window) {}
+    ~OwnedWindow() { Reset(); }
+    OwnedWindow(const OwnedWindow&) = delete;
+    OwnedWindow& operator=(const OwnedWindow&) = delete;
+
+    HWND Get() const { return m_Window; }
+    explicit operator bool() const { return m_Window != nullptr; }
+    void Reset(HWND window = nullptr) {
+        HWND old = m_Window;
+        m_Window = window;
+        if (old && IsWindow(old)) DestroyWindow(old);
+    }
+
+private:
+    HWND m_Window = nullptr;
+};
+
+}  // namespace settings_praxo
+#endif

@@ -1,0 +1,288 @@
+// The settings page, the format page and the pin's own dialog as a host meets them: real
+// windows from the deliverable's templates, moved the way a user moves them, checked at
+// the simulated camera.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <dshow.h>
+
+#include <gtest/gtest.h>
+
+#include "ShellSupport.h"
+#include "filter/ClassIds.h"
+#include "filter/IConfigure.h"
+#include "praxo/praxo_sim.h"
+#include "settings_praxo/SettingsIds.h"
+
+// Declared by no mingw header, though the import library has it.
+extern "C" const CLSID CLSID_NullRenderer;
+
+namespace {
+
+double Capability(int id) { return PraxoSim_ReadSetting(id, 0); }
+double Property(int id, int channel = 0) { return PraxoSim_ReadSetting(1000 + id, channel); }
+
+std::string CallLog() {
+    std::vector<char> text(static_cast<size_t>(PraxoSim_GetCallLog(nullptr, 0)) + 1);
+    PraxoSim_GetCallLog(text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
+
+int Position(HWND trackbar) { return static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0)); }
+bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Screenshot(HWND window, const char* name) {
+    const std::string folder = ScreenshotFolder();
+    if (folder.empty()) return;
+    // The frame paints on its own thread; give the last repaint a moment to land.
+    Sleep(500);
+    EXPECT_TRUE(SaveScreenshot(window, folder + name));
+}
+
+// The page the tests activate in a window of their own, with a site of their own: Wine's
+// frame neither reports dirty pages nor applies them.
+class HostedPage {
+public:
+    HostedPage(const CLSID& page, IUnknown* object) {
+        EXPECT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                   m_Page.ReleaseAndGetVoidAddress()),
+                  S_OK);
+        if (!m_Page) return;
+        EXPECT_EQ(m_Page->SetPageSite(&site), S_OK);
+        IUnknown* objects[] = {object};
+        EXPECT_EQ(m_Page->SetObjects(1, objects), S_OK);
+        PROPPAGEINFO info = {};
+        EXPECT_EQ(m_Page->GetPageInfo(&info), S_OK);
+        CoTaskMemFree(info.pszTitle);
+        RECT area = {0, 0, info.size.cx, info.size.cy};
+        EXPECT_EQ(m_Page->Activate(m_Host.Get(), &area, FALSE), S_OK);
+        EXPECT_EQ(m_Page->Show(SW_SHOW), S_OK);
+    }
+    ~HostedPage() {
+        if (!m_Page) return;
+        m_Page->Deactivate();
+        m_Page->SetObjects(0, nullptr);
+        m_Page->SetPageSite(nullptr);
+    }
+    HostedPage(const HostedPage&) = delete;
+    HostedPage& operator=(const HostedPage&) = delete;
+
+    IPropertyPage* operator->() const { return m_Page.Get(); }
+    explicit operator bool() const { return static_cast<bool>(m_Page); }
+    HWND Control(int id) const { return FindControl(m_Host.Get(), id); }
+
+    CountingSite site;
+
+private:
+    HostWindow m_Host;
+    ComPtr<IPropertyPage> m_Page;
+};
+
+TEST(SettingsPageInFrame, ShowsTheCameraAndItsControlsReachTheCamera) {
+    ResetCamera();
+    ComPtr<IBaseFilter> filter = CreateFilter();
+    ASSERT_TRUE(filter);
+    PropertyFrame frame(filter.Get(), L"Camera");
+    HWND root = frame.Window();
+    ASSERT_NE(root, nullptr);
+    auto control = [root](int id) { return FindControl(root, id); };
+    ASSERT_NE(control(IDC_GAMMA), nullptr);
+
+    // What the camera holds, and the value labels that the sliders' first paint writes.
+    EXPECT_EQ(Position(control(IDC_GAMMA)), 100);
+    EXPECT_EQ(Position(control(IDC_RED_GAIN)), 64);
+    EXPECT_EQ(Position(control(IDC_EXPOSURE)), 200);  // 20 ms in steps of 0.1 ms
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(control(IDC_GAMMA_VALUE)) == "100"; }));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(control(IDC_SATURATION_VALUE)) == "100"; }));
+    EXPECT_FALSE(Checked(control(IDC_HFLIP)));
+    // One-push white balance: its button is shown, the continuous box is not.
+    EXPECT_TRUE(IsWindowVisible(control(IDC_WB_ONE_PUSH)));
+    EXPECT_FALSE(IsWindowVisible(control(IDC_WB_AUTO)));
+    Screenshot(root, "settings-page.bmp");
+
+    // Typed exposure needs auto exposure off.
+    if (Checked(control(IDC_AE_ENABLE))) Click(control(IDC_AE_ENABLE));
+    ASSERT_TRUE(WaitUntil([] { return Capability(PRAXO_CAPA_AUTO_EXPOSURE) == 0; }));
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<double()> read;
+        double want;
+    };
+    const Case cases[] = {
+        {"H Flip box", [&] { Click(control(IDC_HFLIP)); }, [] { return Capability(PRAXO_CAPA_HFLIP); }, 1},
+        {"V Flip box", [&] { Click(control(IDC_VFLIP)); }, [] { return Capability(PRAXO_CAPA_VFLIP); }, 1},
+        {"Monochrome box", [&] { Click(control(IDC_MONOCHROME)); },
+         [] { return Capability(PRAXO_CAPA_MONOCHROME); }, 1},
+        {"gamma slider", [&] { MoveSlider(control(IDC_GAMMA), 150); }, [] { return Property(PRAXO_PROP_GAMMA); }, 150},
+        {"contrast slider", [&] { MoveSlider(control(IDC_CONTRAST), 40); },
+         [] { return Property(PRAXO_PROP_CONTRAST); }, 40},
+        {"green gain slider", [&] { MoveSlider(control(IDC_GREEN_GAIN), 90); },
+         [] { return Property(PRAXO_PROP_CHANNEL_GAIN, 2); }, 90},
+        {"saturation slider", [&] { MoveSlider(control(IDC_SATURATION), 150); },
+         [] { return Property(PRAXO_PROP_SATURATION); }, 150},
+        {"typed exposure and Set",
+         [&] {
+             Type(control(IDC_EXPOSURE_MIN), "0");
+             Type(control(IDC_EXPOSURE_SEC), "0");
+             Type(control(IDC_EXPOSURE_MS), "5");
+             Type(control(IDC_EXPOSURE_US), "0");
+             Click(control(IDC_EXPOSURE_SET));
+         },
+         [] { return Property(PRAXO_PROP_EXPOSURE); }, 5},
+        {"AE Enable box", [&] { Click(control(IDC_AE_ENABLE)); },
+         [] { return Capability(PRAXO_CAPA_AUTO_EXPOSURE); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_TRUE(WaitUntil([&] { return std::abs(c.read() - c.want) < 1e-3; })) << "camera holds " << c.read();
+    }
+    // The slider's own label follows, from its repaint.
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(control(IDC_GAMMA_VALUE)) == "150"; }));
+    EXPECT_EQ(frame.Close(IDOK), S_OK);
+}
+
+TEST(FormatPageInFrame, ListsTheResolutionsWithTheCurrentOneSelected) {
+    ResetCamera();
+    ComPtr<IBaseFilter> filter = CreateFilter();
+    ComPtr<IPin> pin = CapturePin(filter.Get());
+    ASSERT_TRUE(pin);
+    PropertyFrame frame(pin.Get(), L"~Capture");
+    ASSERT_NE(frame.Window(), nullptr);
+    HWND list = FindControl(frame.Window(), IDC_FORMAT_RESOLUTION);
+    ASSERT_NE(list, nullptr);
+
+    EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 0);
+    char label[64] = {};
+    SendMessageA(list, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(label));
+    EXPECT_NE(std::strstr(label, "1280"), nullptr) << label;
+    for (int id : {IDC_FORMAT_1360, IDC_FORMAT_680, IDC_FORMAT_340}) {
+        HWND radio = FindControl(frame.Window(), id);
+        ASSERT_NE(radio, nullptr) << id;
+        EXPECT_FALSE(IsWindowVisible(radio)) << id;
+    }
+    Screenshot(frame.Window(), "format-page.bmp");
+    EXPECT_EQ(frame.Close(IDCANCEL), S_OK);
+}
+
+TEST(FormatPageApply, ChosenResolutionReachesTheCameraAndThePinsType) {
+    ResetCamera();
+    ComPtr<IBaseFilter> filter = CreateFilter();
+    ComPtr<IPin> pin = CapturePin(filter.Get());
+    ASSERT_TRUE(pin);
+    HostedPage page(CLSID_FormatPage, pin.Get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+
+    Choose(page.Control(IDC_FORMAT_RESOLUTION), 2);
+    EXPECT_GT(page.site.dirty, 0);
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    EXPECT_EQ(page->Apply(), S_OK);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+
+    EXPECT_EQ(Capability(PRAXO_CAPA_RESOLUTION), 2);
+    ComPtr<IAMStreamConfig> streamConfig;
+    ASSERT_EQ(pin->QueryInterface(IID_IAMStreamConfig, streamConfig.ReleaseAndGetVoidAddress()), S_OK);
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(streamConfig->GetFormat(&type), S_OK);
+    ASSERT_NE(type, nullptr);
+    ASSERT_GE(type->cbFormat, sizeof(VIDEOINFOHEADER));
+    const auto* video = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
+    EXPECT_EQ(video->bmiHeader.biWidth, 1280);
+    EXPECT_EQ(video->bmiHeader.biHeight, 720);
+    CoTaskMemFree(type->pbFormat);
+    if (type->pUnk) type->pUnk->Release();
+    CoTaskMemFree(type);
+
+    ComPtr<IConfigure> configure;
+    ASSERT_EQ(pin->QueryInterface(IID_IConfigure, configure.ReleaseAndGetVoidAddress()), S_OK);
+    CameraConfig record;
+    ASSERT_EQ(configure->GetConfig(&record), S_OK);
+    EXPECT_EQ(record.m_Format.m_Resolution, 2);
+}
+
+TEST(SettingsPageApply, SavesTheSelectedTeam) {
+    struct Case {
+        const char* name;
+        std::vector<int> clicks;
+        const char* team;
+    };
+    const Case cases[] = {
+        {"no team radio checked", {IDC_HFLIP}, "PARAMETER_TEAM_A"},
+        {"B", {IDC_TEAM_B}, "PARAMETER_TEAM_B"},
+        {"D after C", {IDC_TEAM_C, IDC_TEAM_D}, "PARAMETER_TEAM_D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetCamera();
+        ComPtr<IBaseFilter> filter = CreateFilter();
+        ASSERT_TRUE(filter);
+        HostedPage page(CLSID_CameraSettingsPage, filter.Get());
+        ASSERT_TRUE(page);
+        ASSERT_NE(page.Control(IDC_TEAM_A), nullptr);
+        for (int id : c.clicks) Click(page.Control(id));
+        // Every command marks the page dirty at once, without the paint grace of sliders.
+        EXPECT_GT(page.site.dirty, 0);
+        EXPECT_EQ(page->IsPageDirty(), S_OK);
+
+        PraxoSim_ClearCallLog();
+        EXPECT_EQ(page->Apply(), S_OK);
+        EXPECT_NE(CallLog().find(std::string("PRAXO_File_SaveProfiles ") + c.team), std::string::npos) << CallLog();
+        EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    }
+}
+
+TEST(PinDialog, StreamingBringsTheHiddenDialogAndItsControlsReachTheCamera) {
+    ResetCamera();
+    ComPtr<IBaseFilter> filter = CreateFilter();
+    ASSERT_TRUE(filter);
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               graph.ReleaseAndGetVoidAddress()),
+              S_OK);
+    ComPtr<IBaseFilter> renderer;
+    ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               renderer.ReleaseAndGetVoidAddress()),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(filter.Get(), L"camera"), S_OK);
+    ASSERT_EQ(graph->AddFilter(renderer.Get(), L"null"), S_OK);
+    ComPtr<IPin> input;
+    ASSERT_EQ(renderer->FindPin(L"In", input.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(CapturePin(filter.Get()).Get(), input.Get(), nullptr), S_OK);
+    ComPtr<IMediaControl> control;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = FindWindowA(nullptr, "Camera setting")) != nullptr; }));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_EQ(Position(GetDlgItem(dialog, IDC_GAMMA)), 100);
+    EXPECT_EQ(Position(GetDlgItem(dialog, IDC_BLUE_GAIN)), 64);
+
+    Click(GetDlgItem(dialog, IDC_HFLIP));
+    EXPECT_TRUE(WaitUntil([] { return Capability(PRAXO_CAPA_HFLIP) == 1; }));
+    // This dialog's "C" radio carries the number the panel gives "D".
+    PraxoSim_ClearCallLog();
+    Click(GetDlgItem(dialog, IDC_PIN_TEAM_C));
+    Click(GetDlgItem(dialog, IDC_TEAM_SAVE));
+    EXPECT_NE(CallLog().find("PRAXO_File_SaveProfiles PARAMETER_TEAM_C"), std::string::npos) << CallLog();
+
+    if (!ScreenshotFolder().empty()) {
+        ShowWindow(dialog, SW_SHOWNOACTIVATE);
+        Screenshot(dialog, "pin-dialog.bmp");
+        ShowWindow(dialog, SW_HIDE);
+    }
+
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "ShellSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include <objbase.h>
+#include <olectl.h>
+#include <shlobj.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "filter/ClassIds.h"
+#include "praxo/praxo_sim.h"
+
+const char* const kTestCamera =
+    "cameras = 1\n"
+    "[camera]\n"
+    "name = NX7-CAM.0012345\n"
+    "product = 0x1234\n"
+    "resolutions = 2592X1944, 1920X1080, 1280X720, 640X480\n"
+    "resolution = 0\n"
+    "speeds = High, Normal\n"
+    "auto_exposure = yes\n"
+    "white_balance = onepush\n"
+    "flat_field = yes\n"
+    "monochrome = yes\n"
+    "gain = 1 16 0.1 1\n"
+    "exposure = 0.1 1000 0.1 20\n"
+    "gamma = 10 300 1 100\n"
+    "contrast = 0 200 1 100\n"
+    "channel_gain = 1 255 1 64\n"
+    "saturation = 0 200 1 100\n";
+
+namespace {
+
+constexpr DWORD kPatienceMs = 15000;
+
+std::wstring BinFolder() {
+    WCHAR path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path, length);
+    return text.substr(0, text.find_last_of(L'\\') + 1);
+}
+
+// COM for the test thread, and the deliverable registered in this prefix so that the
+// property frame finds the pages by their class ids, as any host does.
+class ShellEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        m_Module = LoadLibraryW((BinFolder() + L"NX7Filter.dll").c_str());
+        ASSERT_NE(m_Module, nullptr);
+        auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+            reinterpret_cast<void*>(GetProcAddress(m_Module, "DllRegisterServer")));
+        ASSERT_NE(reg, nullptr);
+        ASSERT_EQ(reg(), S_OK);
+    }
+    void TearDown() override {
+        // COM may still hold the module's class objects; it unloads it itself.
+        CoUninitialize();
+    }
+
+private:
+    HMODULE m_Module = nullptr;
+};
+
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+std::string KnownFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
+    return path;
+}
+
+struct FoundControl {
+    int id;
+    HWND window;
+};
+
+BOOL CALLBACK MatchControl(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<FoundControl*>(data);
+    if (GetDlgCtrlID(window) != found->id) return TRUE;
+    found->window = window;
+    return FALSE;
+}
+
+struct FrameSearch {
+    HWND window;
+};
+
+BOOL CALLBACK MatchFrame(HWND window, LPARAM data) {
+    if (!IsWindowVisible(window) || !(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION)) return TRUE;
+    reinterpret_cast<FrameSearch*>(data)->window = window;
+    return FALSE;
+}
+
+}  // namespace
+
+void ResetCamera(const char* description) {
+    PraxoSim_SetFault(nullptr, 0, 0, 0);
+    ASSERT_EQ(PraxoSim_Reset(description), 1);
+    PraxoSim_ClearCallLog();
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::remove((std::string(temp) + "Strata-V Camera.config").c_str());
+    std::string folder = KnownFolder(CSIDL_APPDATA) + "\\PlugIn Configue\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::ofstream ini(folder + "DshowConfig.ini", std::ios::binary | std::ios::trunc);
+    ini << "[p]\r\nSetRes=0\r\n";
+}
+
+ComPtr<IBaseFilter> CreateFilter() {
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(CoCreateInstance(CLSID_CaptureFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               filter.ReleaseAndGetVoidAddress()),
+              S_OK);
+    return filter;
+}
+
+ComPtr<IPin> CapturePin(IBaseFilter* filter) {
+    ComPtr<IPin> pin;
+    if (filter) filter->FindPin(L"~Capture", pin.ReleaseAndGetAddressOf());
+    return pin;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages();
+        if (done()) return true;
+        if (GetTickCount() - start > kPatienceMs) return false;
+        Sleep(10);
+    }
+}
+
+HWND FindControl(HWND root, int id) {
+    FoundControl found = {id, nullptr};
+    if (root) EnumChildWindows(root, MatchControl, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+std::string TextOf(HWND window) {
+    char text[256] = {};
+    if (window) GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+void Click(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
+
+void MoveSlider(HWND trackbar, int position) {
+    SendMessageA(trackbar, TBM_SETPOS, TRUE, position);
+    SendMessageA(GetParent(trackbar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
+                 reinterpret_cast<LPARAM>(trackbar));
+    SendMessageA(GetParent(trackbar), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(trackbar));
+}
+
+void Type(HWND edit, const char* text) {
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    for (const char* c = text; *c; ++c) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(*c), 0);
+}
+
+void Choose(HWND combo, int index) {
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+}
+
+PropertyFrame::PropertyFrame(IUnknown* object, const wchar_t* caption) {
+    std::promise<DWORD> up;
+    std::future<DWORD> threadId = up.get_future();
+    ComPtr<IUnknown> target(object);
+    std::wstring title(caption);
+    m_Thread = std::thread([this, target, title, &up] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CAUUID pages = {0, nullptr};
+        ComPtr<ISpecifyPropertyPages> specify;
+        if (SUCCEEDED(target->QueryInterface(IID_ISpecifyPropertyPages, specify.ReleaseAndGetVoidAddress())))
+            specify->GetPages(&pages);
+        up.set_value(GetCurrentThreadId());
+        IUnknown* objects[] = {target.Get()};
+        m_Result = OleCreatePropertyFrame(nullptr, 0, 0, title.c_str(), 1, objects, pages.cElems, pages.pElems,
+                                          LOCALE_USER_DEFAULT, 0, nullptr);
+        CoTaskMemFree(pages.pElems);
+        CoUninitialize();
+    });
+    m_ThreadId = threadId.get();
+    WaitUntil([this] {
+        FrameSearch search = {nullptr};
+        EnumThreadWindows(m_ThreadId, MatchFrame, reinterpret_cast<LPARAM>(&search));
+        m_Window = search.window;
+        return m_Window != nullptr;
+    });
+}
+
+HRESULT PropertyFrame::Close(int button) {
+    if (!m_Closed) {
+        m_Closed = true;
+        if (m_Window) PostMessageA(m_Window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        if (m_Thread.joinable()) m_Thread.join();
+    }
+    return m_Result;
+}
+
+PropertyFrame::~PropertyFrame() { Close(IDCANCEL); }
+
+std::string ScreenshotFolder() {
+    const char* folder = std::getenv("SETTINGS_SHELL_SCREENSHOTS");
+    if (!folder || !*folder) return "";
+    std::string text(folder);
+    if (text.back() != '\\' && text.back() != '/') text += '\\';
+    return text;
+}
+
+bool SaveScreenshot(HWND window, const std::string& path) {
+    RECT r = {};
+    if (!GetWindowRect(window, &r)) return false;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    auto releaseScreen = [](HDC dc) { ReleaseDC(nullptr, dc); };
+    std::unique_ptr<std::remove_pointer_t<HDC>, decltype(releaseScreen)> screen(GetDC(nullptr), releaseScreen);
+    std::unique_ptr<std::remove_pointer_t<HDC>, decltype(&DeleteDC)> memory(CreateCompatibleDC(screen.get()), &DeleteDC);
+    auto deleteBitmap = [](HBITMAP b) { DeleteObject(b); };
+    std::unique_ptr<std::remove_pointer_t<HBITMAP>, decltype(deleteBitmap)> bitmap(
+        CreateCompatibleBitmap(screen.get(), width, height), deleteBitmap);
+    if (!screen || !memory || !bitmap) return false;
+    HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
+    BitBlt(memory.get(), 0, 0, width, height, screen.get(), r.left, r.top, SRCCOPY);
+    SelectObject(memory.get(), old);
+
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    header.biSizeImage = stride * static_cast<DWORD>(height);
+    std::vector<BYTE> pixels(header.biSizeImage);
+    const int rows = GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(),
+                               reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+    if (rows != height) return false;
+
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + header.biSizeImage;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return static_cast<bool>(out);
+}
+
+STDMETHODIMP CountingSite::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyPageSite)) {
+        *ppv = static_cast<IPropertyPageSite*>(this);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CountingSite::OnStatusChange(DWORD flags) {
+    if (flags & PROPPAGESTATUS_DIRTY) ++dirty;
+    return S_OK;
+}
+
+STDMETHODIMP CountingSite::GetLocaleID(LCID* locale) {
+    if (!locale) return E_POINTER;
+    *locale = LOCALE_USER_DEFAULT;
+    return S_OK;
+}
+
+STDMETHODIMP CountingSite::GetPageContainer(IUnknown** container) {
+    if (container) *container = nullptr;
+    return E_NOTIMPL;
+}
+
+HostWindow::HostWindow()
+    : m_Window(CreateWindowExW(0, L"STATIC", L"page host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 960, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+
+HostWindow::~HostWindow() {
+    if (m_Window) DestroyWindow(m_Window);
+}

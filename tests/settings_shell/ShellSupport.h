@@ -1,0 +1,92 @@
+#pragma once
+// What the page and dialog tests share: the deliverable registered in this test's own
+// prefix, a fresh simulated camera per test, the real property frame on a thread of its
+// own, and a user's hand on real controls.
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <windows.h>
+#include <ocidl.h>
+#include <strmif.h>
+
+#include "dshow/ComPtr.h"
+
+// One camera with every feature and known values; one-push white balance, so that the
+// channel gains can be written.
+extern const char* const kTestCamera;
+
+// Forgets the camera, the configuration file and the settings file ("SetRes" off, so no
+// "Setting" dialog comes up during format queries). Call while no filter exists.
+void ResetCamera(const char* description = kTestCamera);
+
+ComPtr<IBaseFilter> CreateFilter();
+ComPtr<IPin> CapturePin(IBaseFilter* filter);
+
+// Waits until done() holds, handling this thread's messages meanwhile (pages activated
+// on this thread paint and notify only then). False when it never held.
+bool WaitUntil(const std::function<bool()>& done);
+
+// The first window below root (any depth) with this control id.
+HWND FindControl(HWND root, int id);
+std::string TextOf(HWND window);
+
+// The user's hand, as the controls see it.
+void Click(HWND button);                 // BM_CLICK
+void MoveSlider(HWND trackbar, int position);  // TBM_SETPOS, then the trackbar's WM_HSCROLL
+void Type(HWND edit, const char* text);  // clears it, then one WM_CHAR per character
+void Choose(HWND combo, int index);      // CB_SETCURSEL, then CBN_SELCHANGE to its parent
+
+// OleCreatePropertyFrame over one object with the pages it lists, on a thread of its
+// own; the constructor returns once the frame window is up (Window() null if it never
+// came). The destructor cancels a frame still open and joins.
+class PropertyFrame {
+public:
+    PropertyFrame(IUnknown* object, const wchar_t* caption);
+    ~PropertyFrame();
+    PropertyFrame(const PropertyFrame&) = delete;
+    PropertyFrame& operator=(const PropertyFrame&) = delete;
+
+    HWND Window() const { return m_Window; }
+    // Presses IDOK or IDCANCEL and waits until the frame has returned.
+    HRESULT Close(int button);
+
+private:
+    std::thread m_Thread;
+    HWND m_Window = nullptr;
+    DWORD m_ThreadId = 0;
+    HRESULT m_Result = E_PENDING;
+    bool m_Closed = false;
+};
+
+// The folder named by SETTINGS_SHELL_SCREENSHOTS (with a trailing backslash), or empty
+// when no screenshots are wanted.
+std::string ScreenshotFolder();
+// The screen's pixels under the window, as a 24-bit BMP file.
+bool SaveScreenshot(HWND window, const std::string& path);
+
+// An IPropertyPageSite of our own: counts the dirty reports the page sends.
+class CountingSite : public IPropertyPageSite {
+public:
+    int dirty = 0;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP OnStatusChange(DWORD flags) override;
+    STDMETHODIMP GetLocaleID(LCID* locale) override;
+    STDMETHODIMP GetPageContainer(IUnknown** container) override;
+    STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
+};
+
+// A visible top-level window of the test's own to activate pages in.
+class HostWindow {
+public:
+    HostWindow();
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+    HWND Get() const { return m_Window; }
+
+private:
+    HWND m_Window;
+};
