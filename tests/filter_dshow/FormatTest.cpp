@@ -128,6 +128,9 @@ TEST(GetMediaTypeTest, OffersTheCurrentResolutionUnlessTheRecordAsksForTheList) 
         ResetWorld(OneCamera(kSizes, c.current));
         SaveResolution(c.saved);
         FilterUnderTest f;
+        // The engine brings the camera to the saved resolution; move it away again,
+        // as a settings dialog or another host may have done since.
+        CurrentCameraDevice().SetResolution(c.current);
         CMediaType type;
         EXPECT_EQ(f.Capture()->GetMediaType(c.position, &type), c.want);
         const int currentIndex = c.wantIndex >= 0 ? c.wantIndex : 0;  // m_mt stays the first type
