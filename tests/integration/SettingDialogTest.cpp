@@ -107,6 +107,9 @@ std::vector<DialogVisit> AnswerDialogs(const Worker& host) {
     std::vector<DialogVisit> visits;
     while (!host.Done()) {
         for (HWND dialog : WindowsTitled(L"Setting")) {
+            // The window exists before WM_INITDIALOG has filled it; a modal dialog is
+            // shown only once that has returned.
+            if (!IsWindowVisible(dialog)) continue;
             DialogVisit visit;
             visit.thread = GetWindowThreadProcessId(dialog, nullptr);
             HWND cameras = GetDlgItem(dialog, kCameraCombo);
