@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "praxo/Camera.h"
@@ -268,322 +269,290 @@ void Deliver(FrameStore& store, const PictureLook& look, uint32_t counter, PRAXO
     frame->buffer = base;
 }
 
+// Unpaced, a frame is due at once; paced, one frame period after the last.
+Clock::time_point NextFrameDue(const Library& lib, const Device& dev) {
+    const Clock::time_point now = Clock::now();
+    if (lib.unpaced) return now;
+    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(dev.camera.FramePeriodMs()));
+    return std::max(now, dev.lastFrame + period);
+}
+
 size_t LargestFrameBytes(const CameraSpec& spec) {
     size_t largest = 0;
     for (const Resolution& r : spec.resolutions) largest = std::max(largest, static_cast<size_t>(r.width) * r.height * 3);
     return largest;
 }
 
+// Every export logs the call first and answers a fault set on it before touching any
+// state; the rest runs under the library lock. A body that has to wait takes the lock
+// itself, so that it can drop it.
+template <class Body>
+int Serve(const char* name, const std::string& args, Body body) {
+    if (std::optional<int> fault = Calls().Receive(name, args)) return *fault;
+    Library& lib = Lib();
+    std::unique_lock<std::mutex> lock(lib.mutex);
+    if constexpr (std::is_invocable_v<Body, Library&, std::unique_lock<std::mutex>&>) {
+        return body(lib, lock);
+    } else {
+        return body(lib);
+    }
+}
+
+// Exports that work on an open camera: a handle naming none, or a camera that has gone,
+// answers its status before the body runs.
+template <class Body>
+int ServeOpen(const char* name, const std::string& args, PRAXO_HANDLE h, Body body) {
+    return Serve(name, args, [&](Library& lib, std::unique_lock<std::mutex>& lock) -> int {
+        Device* dev = nullptr;
+        int status = Resolve(lib, h, dev);
+        if (status != kOk) return status;
+        if constexpr (std::is_invocable_v<Body, Library&, Device&, std::unique_lock<std::mutex>&>) {
+            return body(lib, *dev, lock);
+        } else {
+            return body(lib, *dev);
+        }
+    });
+}
+
+const char* OrNull(const char* text) { return text ? text : "(null)"; }
+
 } // namespace
 } // namespace praxosim
 
 using namespace praxosim;
 
-#define INTAKE(name, args)                                          \
-    do {                                                            \
-        if (std::optional<int> fault = Calls().Receive(name, args)) \
-            return *fault;                                          \
-    } while (0)
-
 int PRAXO_Api_Init(PRAXO_INIT* init) {
-    INTAKE("PRAXO_Api_Init", init ? (init->settingsFolder ? init->settingsFolder : "(null)") : "(no record)");
-    if (!init) return kBadArgument;
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    EnsureLoaded(lib);
-    lib.initialised = true;
-    lib.haveFolder = init->settingsFolder != nullptr;
-    lib.folder = lib.haveFolder ? NativeFolder(init->settingsFolder) : std::string();
-    uint32_t count = 0;
-    for (const std::unique_ptr<Device>& d : lib.devices) count += d->removed ? 0 : 1;
-    init->cameraCount = count;
-    return kOk;
+    return Serve("PRAXO_Api_Init", init ? OrNull(init->settingsFolder) : "(no record)", [&](Library& lib) -> int {
+        if (!init) return kBadArgument;
+        EnsureLoaded(lib);
+        lib.initialised = true;
+        lib.haveFolder = init->settingsFolder != nullptr;
+        lib.folder = lib.haveFolder ? NativeFolder(init->settingsFolder) : std::string();
+        uint32_t count = 0;
+        for (const std::unique_ptr<Device>& d : lib.devices) count += d->removed ? 0 : 1;
+        init->cameraCount = count;
+        return kOk;
+    });
 }
 
 int PRAXO_Api_Uninit(void) {
-    INTAKE("PRAXO_Api_Uninit", "");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    for (const std::unique_ptr<Device>& d : lib.devices) CloseDevice(lib, *d);
-    lib.initialised = false;
-    return kOk;
+    return Serve("PRAXO_Api_Uninit", "", [](Library& lib) -> int {
+        for (const std::unique_ptr<Device>& d : lib.devices) CloseDevice(lib, *d);
+        lib.initialised = false;
+        return kOk;
+    });
 }
 
 int PRAXO_Dev_Open(PRAXO_OPEN* open) {
-    INTAKE("PRAXO_Dev_Open", open ? Format("%u", open->index) : "(no record)");
-    if (!open) return kBadArgument;
-    open->handle = nullptr;
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    EnsureLoaded(lib);
-    if (!lib.initialised) return kBadHandle;
-    if (open->index >= lib.devices.size()) return kBadArgument;
-    Device& dev = *lib.devices[open->index];
-    if (dev.removed) return kCameraGone;
-    if (dev.openToken) return kWrongState; // one handle per camera
-    dev.openToken = ++lib.lastToken;
-    open->handle = ToHandle(dev.openToken);
-    return kOk;
+    return Serve("PRAXO_Dev_Open", open ? Format("%u", open->index) : "(no record)", [&](Library& lib) -> int {
+        if (!open) return kBadArgument;
+        open->handle = nullptr;
+        EnsureLoaded(lib);
+        if (!lib.initialised) return kBadHandle;
+        if (open->index >= lib.devices.size()) return kBadArgument;
+        Device& dev = *lib.devices[open->index];
+        if (dev.removed) return kCameraGone;
+        if (dev.openToken) return kWrongState; // one handle per camera
+        dev.openToken = ++lib.lastToken;
+        open->handle = ToHandle(dev.openToken);
+        return kOk;
+    });
 }
 
 int PRAXO_Dev_Close(PRAXO_HANDLE h) {
-    INTAKE("PRAXO_Dev_Close", "");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (dev) CloseDevice(lib, *dev); // a vanished camera can still be closed
-    return dev ? kOk : status;
+    return Serve("PRAXO_Dev_Close", "", [&](Library& lib) -> int {
+        Device* dev = nullptr;
+        int status = Resolve(lib, h, dev);
+        if (dev) CloseDevice(lib, *dev); // a vanished camera can still be closed
+        return dev ? kOk : status;
+    });
 }
 
 int PRAXO_Dev_GetInfo(PRAXO_HANDLE h, PRAXO_INFO* info) {
-    INTAKE("PRAXO_Dev_GetInfo", info ? Format("%d %d", info->id, info->argument) : "(no record)");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!info) return kBadArgument;
-    return dev->camera.GetInfo(info->id, info->argument, info->value, info->text);
+    return ServeOpen("PRAXO_Dev_GetInfo", info ? Format("%d %d", info->id, info->argument) : "(no record)", h,
+                     [&](Library&, Device& dev) -> int {
+                         if (!info) return kBadArgument;
+                         return dev.camera.GetInfo(info->id, info->argument, info->value, info->text);
+                     });
 }
 
 int PRAXO_Dev_GetInfoEx(uint32_t cameraIndex, PRAXO_INFO* info) {
-    INTAKE("PRAXO_Dev_GetInfoEx", info ? Format("%u %d %d", cameraIndex, info->id, info->argument) : Format("%u (no record)", cameraIndex));
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    EnsureLoaded(lib);
-    if (!lib.initialised) return kBadHandle;
-    if (!info || cameraIndex >= lib.devices.size()) return kBadArgument;
-    const Device& dev = *lib.devices[cameraIndex];
-    if (dev.removed) return kCameraGone;
-    return dev.camera.GetInfo(info->id, info->argument, info->value, info->text);
+    const std::string args =
+        info ? Format("%u %d %d", cameraIndex, info->id, info->argument) : Format("%u (no record)", cameraIndex);
+    return Serve("PRAXO_Dev_GetInfoEx", args, [&](Library& lib) -> int {
+        EnsureLoaded(lib);
+        if (!lib.initialised) return kBadHandle;
+        if (!info || cameraIndex >= lib.devices.size()) return kBadArgument;
+        const Device& dev = *lib.devices[cameraIndex];
+        if (dev.removed) return kCameraGone;
+        return dev.camera.GetInfo(info->id, info->argument, info->value, info->text);
+    });
 }
 
 int PRAXO_Capa_GetAttr(PRAXO_HANDLE h, PRAXO_CAPA_ATTR* attr) {
-    INTAKE("PRAXO_Capa_GetAttr", attr ? Format("%d", attr->id) : "(no record)");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!attr) return kBadArgument;
-    return dev->camera.GetCapaAttr(attr->id, attr->minimum, attr->maximum);
+    return ServeOpen("PRAXO_Capa_GetAttr", attr ? Format("%d", attr->id) : "(no record)", h,
+                     [&](Library&, Device& dev) -> int {
+                         if (!attr) return kBadArgument;
+                         return dev.camera.GetCapaAttr(attr->id, attr->minimum, attr->maximum);
+                     });
 }
 
 int PRAXO_Capa_GetValue(PRAXO_HANDLE h, int32_t id, int32_t* value) {
-    INTAKE("PRAXO_Capa_GetValue", Format("%d", id));
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!value) return kBadArgument;
-    return dev->camera.GetCapa(id, *value);
+    return ServeOpen("PRAXO_Capa_GetValue", Format("%d", id), h, [&](Library&, Device& dev) -> int {
+        if (!value) return kBadArgument;
+        return dev.camera.GetCapa(id, *value);
+    });
 }
 
 int PRAXO_Capa_SetValue(PRAXO_HANDLE h, int32_t id, int32_t value) {
-    INTAKE("PRAXO_Capa_SetValue", Format("%d %d", id, value));
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    return dev->camera.SetCapa(id, value);
+    return ServeOpen("PRAXO_Capa_SetValue", Format("%d %d", id, value), h,
+                     [&](Library&, Device& dev) -> int { return dev.camera.SetCapa(id, value); });
 }
 
 int PRAXO_Capa_GetValueText(PRAXO_HANDLE h, PRAXO_VALUE_TEXT* text) {
-    INTAKE("PRAXO_Capa_GetValueText", text ? Format("%d %g %d", text->id, text->valueIndex, text->bufferSize) : "(no record)");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!text || !text->text || text->bufferSize < 1) return kBadArgument;
-    std::string value;
-    status = dev->camera.GetValueText(text->id, text->valueIndex, value);
-    if (status != kOk) return status;
-    size_t n = std::min(value.size(), static_cast<size_t>(text->bufferSize - 1));
-    std::memcpy(text->text, value.data(), n);
-    text->text[n] = '\0';
-    return kOk;
+    const std::string args = text ? Format("%d %g %d", text->id, text->valueIndex, text->bufferSize) : "(no record)";
+    return ServeOpen("PRAXO_Capa_GetValueText", args, h, [&](Library&, Device& dev) -> int {
+        if (!text || !text->text || text->bufferSize < 1) return kBadArgument;
+        std::string value;
+        int status = dev.camera.GetValueText(text->id, text->valueIndex, value);
+        if (status != kOk) return status;
+        size_t n = std::min(value.size(), static_cast<size_t>(text->bufferSize - 1));
+        std::memcpy(text->text, value.data(), n);
+        text->text[n] = '\0';
+        return kOk;
+    });
 }
 
 int PRAXO_Prop_GetAttr(PRAXO_HANDLE h, PRAXO_PROP_ATTR* attr) {
-    INTAKE("PRAXO_Prop_GetAttr", attr ? Format("%d %d", attr->id, attr->channel) : "(no record)");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!attr) return kBadArgument;
-    return dev->camera.GetPropAttr(attr->id, attr->channel, *attr);
+    return ServeOpen("PRAXO_Prop_GetAttr", attr ? Format("%d %d", attr->id, attr->channel) : "(no record)", h,
+                     [&](Library&, Device& dev) -> int {
+                         if (!attr) return kBadArgument;
+                         return dev.camera.GetPropAttr(attr->id, attr->channel, *attr);
+                     });
 }
 
 int PRAXO_Prop_GetValue(PRAXO_HANDLE h, int32_t id, double* value, int32_t channel) {
-    INTAKE("PRAXO_Prop_GetValue", Format("%d %d", id, channel));
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!value) return kBadArgument;
-    return dev->camera.GetProp(id, channel, *value);
+    return ServeOpen("PRAXO_Prop_GetValue", Format("%d %d", id, channel), h, [&](Library&, Device& dev) -> int {
+        if (!value) return kBadArgument;
+        return dev.camera.GetProp(id, channel, *value);
+    });
 }
 
 int PRAXO_Prop_SetValue(PRAXO_HANDLE h, int32_t id, double value, int32_t channel) {
-    INTAKE("PRAXO_Prop_SetValue", Format("%d %g %d", id, value, channel));
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    return dev->camera.SetProp(id, channel, value);
+    return ServeOpen("PRAXO_Prop_SetValue", Format("%d %g %d", id, value, channel), h,
+                     [&](Library&, Device& dev) -> int { return dev.camera.SetProp(id, channel, value); });
 }
 
 int PRAXO_Buf_Alloc(PRAXO_HANDLE h, PRAXO_FRAME* frame) {
-    INTAKE("PRAXO_Buf_Alloc", frame ? Format("%u %u", frame->requestedFormat, frame->allocation) : "(no record)");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
-    if (!dev->frames) dev->frames = std::make_shared<FrameStore>(LargestFrameBytes(dev->camera.Spec()));
-    const Resolution& res = dev->camera.CurrentResolution();
-    frame->headerLength = kHeaderLength;
-    frame->width = static_cast<uint16_t>(res.width);
-    frame->height = static_cast<uint16_t>(res.height);
-    frame->buffer = dev->frames->buffers[0].data();
-    return kOk;
+    const std::string args = frame ? Format("%u %u", frame->requestedFormat, frame->allocation) : "(no record)";
+    return ServeOpen("PRAXO_Buf_Alloc", args, h, [&](Library&, Device& dev) -> int {
+        if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
+        if (!dev.frames) dev.frames = std::make_shared<FrameStore>(LargestFrameBytes(dev.camera.Spec()));
+        const Resolution& res = dev.camera.CurrentResolution();
+        frame->headerLength = kHeaderLength;
+        frame->width = static_cast<uint16_t>(res.width);
+        frame->height = static_cast<uint16_t>(res.height);
+        frame->buffer = dev.frames->buffers[0].data();
+        return kOk;
+    });
 }
 
 int PRAXO_Buf_Release(PRAXO_HANDLE h) {
-    INTAKE("PRAXO_Buf_Release", "");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    // A running capture still draws into the buffers.
-    if (dev->capturing || !dev->frames) return kWrongState;
-    dev->frames.reset();
-    return kOk;
+    return ServeOpen("PRAXO_Buf_Release", "", h, [](Library&, Device& dev) -> int {
+        // A running capture still draws into the buffers.
+        if (dev.capturing || !dev.frames) return kWrongState;
+        dev.frames.reset();
+        return kOk;
+    });
 }
 
 int PRAXO_Cap_Start(PRAXO_HANDLE h, int32_t mode) {
-    INTAKE("PRAXO_Cap_Start", Format("%d", mode));
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (mode != 0) return kBadArgument;
-    if (!dev->capturing) {
-        dev->capturing = true;
-        dev->abortPending = false;
-        dev->lastFrame = Clock::now();
-    }
-    return kOk;
+    return ServeOpen("PRAXO_Cap_Start", Format("%d", mode), h, [&](Library&, Device& dev) -> int {
+        if (mode != 0) return kBadArgument;
+        if (!dev.capturing) {
+            dev.capturing = true;
+            dev.abortPending = false;
+            dev.lastFrame = Clock::now();
+        }
+        return kOk;
+    });
 }
 
 int PRAXO_Cap_Stop(PRAXO_HANDLE h) {
-    INTAKE("PRAXO_Cap_Stop", "");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    StopCapture(lib, *dev);
-    return kOk;
+    return ServeOpen("PRAXO_Cap_Stop", "", h, [](Library& lib, Device& dev) -> int {
+        StopCapture(lib, dev);
+        return kOk;
+    });
 }
 
 int PRAXO_Buf_AbortWait(PRAXO_HANDLE h) {
-    INTAKE("PRAXO_Buf_AbortWait", "");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    // With no wait pending the abort is kept for the next one, so a reader that was
-    // between two waits still leaves at once.
-    if (dev->waiters > 0) {
-        ++dev->abortGeneration;
-    } else {
-        dev->abortPending = true;
-    }
-    lib.wake.notify_all();
-    return kOk;
+    return ServeOpen("PRAXO_Buf_AbortWait", "", h, [](Library& lib, Device& dev) -> int {
+        // With no wait pending the abort is kept for the next one, so a reader that was
+        // between two waits still leaves at once.
+        if (dev.waiters > 0) {
+            ++dev.abortGeneration;
+        } else {
+            dev.abortPending = true;
+        }
+        lib.wake.notify_all();
+        return kOk;
+    });
 }
 
 int PRAXO_Buf_WaitForFrame(PRAXO_HANDLE h, PRAXO_FRAME* frame) {
-    INTAKE("PRAXO_Buf_WaitForFrame", "");
-    Library& lib = Lib();
-    std::unique_lock<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
-    if (!dev->capturing || !dev->frames) return kWrongState;
-    if (dev->abortPending) {
-        dev->abortPending = false;
-        return kAborted;
-    }
-    Clock::time_point due = Clock::now();
-    if (!lib.unpaced) {
-        auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(dev->camera.FramePeriodMs()));
-        due = std::max(due, dev->lastFrame + period);
-    }
-    const uint64_t generation = lib.generation, abortGeneration = dev->abortGeneration;
-    ++dev->waiters;
-    // The condition variable drops the state lock while the wait blocks.
-    bool interrupted = lib.wake.wait_until(lock, due, [&] {
-        return lib.generation != generation || dev->abortGeneration != abortGeneration || !dev->capturing ||
-               dev->removed;
-    });
-    if (lib.generation != generation) return kWrongState; // reset under a wait: dev is gone
-    --dev->waiters;
-    if (interrupted) {
-        if (dev->abortGeneration != abortGeneration) return kAborted;
-        return dev->removed ? kCameraGone : kWrongState;
-    }
-    dev->lastFrame = due;
-    const uint32_t counter = ++dev->frameCounter;
-    const PictureLook look = dev->camera.Look();
-    std::shared_ptr<FrameStore> store = dev->frames;
-    lock.unlock();
-    Deliver(*store, look, counter, frame);
-    return kOk;
+    auto wait = [&](Library& lib, Device& dev, std::unique_lock<std::mutex>& lock) -> int {
+        if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
+        if (!dev.capturing || !dev.frames) return kWrongState;
+        if (dev.abortPending) {
+            dev.abortPending = false;
+            return kAborted;
+        }
+        const Clock::time_point due = NextFrameDue(lib, dev);
+        const uint64_t generation = lib.generation, abortGeneration = dev.abortGeneration;
+        ++dev.waiters;
+        // The condition variable drops the state lock while the wait blocks.
+        bool interrupted = lib.wake.wait_until(lock, due, [&] {
+            return lib.generation != generation || dev.abortGeneration != abortGeneration || !dev.capturing ||
+                   dev.removed;
+        });
+        if (lib.generation != generation) return kWrongState; // reset under a wait: dev is gone
+        --dev.waiters;
+        if (interrupted) {
+            if (dev.abortGeneration != abortGeneration) return kAborted;
+            return dev.removed ? kCameraGone : kWrongState;
+        }
+        dev.lastFrame = due;
+        const uint32_t counter = ++dev.frameCounter;
+        const PictureLook look = dev.camera.Look();
+        std::shared_ptr<FrameStore> store = dev.frames;
+        lock.unlock();
+        Deliver(*store, look, counter, frame);
+        return kOk;
+    };
+    return ServeOpen("PRAXO_Buf_WaitForFrame", "", h, wait);
 }
 
 int PRAXO_File_SaveProfiles(PRAXO_HANDLE h, const char* teamName) {
-    INTAKE("PRAXO_File_SaveProfiles", teamName ? teamName : "(null)");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    std::string path;
-    if (!ProfilePath(lib, teamName, path)) return kBadArgument;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << dev->camera.SaveProfile();
-    out.close();
-    return out ? kOk : kFileError;
+    return ServeOpen("PRAXO_File_SaveProfiles", OrNull(teamName), h, [&](Library& lib, Device& dev) -> int {
+        std::string path;
+        if (!ProfilePath(lib, teamName, path)) return kBadArgument;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << dev.camera.SaveProfile();
+        out.close();
+        return out ? kOk : kFileError;
+    });
 }
 
 int PRAXO_File_LoadProfiles(PRAXO_HANDLE h, const char* teamName) {
-    INTAKE("PRAXO_File_LoadProfiles", teamName ? teamName : "(null)");
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Device* dev = nullptr;
-    int status = Resolve(lib, h, dev);
-    if (status != kOk) return status;
-    std::string path;
-    if (!ProfilePath(lib, teamName, path)) return kBadArgument;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return kFileError;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return dev->camera.LoadProfile(text.str()) ? kOk : kFileError;
+    return ServeOpen("PRAXO_File_LoadProfiles", OrNull(teamName), h, [&](Library& lib, Device& dev) -> int {
+        std::string path;
+        if (!ProfilePath(lib, teamName, path)) return kBadArgument;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return kFileError;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return dev.camera.LoadProfile(text.str()) ? kOk : kFileError;
+    });
 }
 
 // ---- test controls -----------------------------------------------------------------------

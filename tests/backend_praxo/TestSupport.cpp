@@ -1,20 +1,11 @@
 #include "TestSupport.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <iterator>
 
-#include "platform/Debug.h"
-#include "platform/Folders.h"
-#include "platform/ModuleValues.h"
 #include "platform/StringTable.h"
 #include "praxo/praxo_sim.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "support/Module.h"
 
 const char* const kNoCamera = "cameras = 0\n";
 const char* const kFiveResolutions =
@@ -26,7 +17,7 @@ const char* const kFiveResolutions =
 
 namespace {
 
-#ifndef _WIN32
+// Only the strings the backend reads, as strings.rc carries them for the Wine build.
 const platform::StringEntry kStrings[] = {
     {3, "Vantorel Camera (Praxo)"},
     {5, "\\PlugIn Configue\\"},
@@ -34,42 +25,13 @@ const platform::StringEntry kStrings[] = {
     {7, "1"},
 };
 
-// Removes the private folders when the test program ends.
-struct PrivateRoot {
-    std::string path;
-    ~PrivateRoot() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
+void UseBackendStrings() { platform::UseStringTable(kStrings, std::size(kStrings)); }
 
-// Runs before any test touches a folder: the backend reads the environment lazily.
-std::string MakePrivateRoot() {
-    char pattern[] = "/tmp/backend-praxo-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root) std::abort();
-    std::string config = std::string(root) + "/config";
-    std::string temp = std::string(root) + "/tmp";
-    platform::CreateFolder(config);
-    platform::CreateFolder(temp);
-    setenv("HOME", root, 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("TMPDIR", temp.c_str(), 1);
-    return root;
-}
-#endif
-
-std::string LocalIniPath() { return platform::LocalPath(platform::SettingsFilePath()); }
+std::string NameOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 }  // namespace
 
-void PrepareModule() {
-#ifndef _WIN32
-    static const PrivateRoot root{MakePrivateRoot()};
-    platform::UseStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
-#endif
-    platform::LoadModuleValues();
-}
+void PrepareModule() { support::PrepareModule(UseBackendStrings); }
 
 void ResetWorld(const char* description) {
     PrepareModule();
@@ -77,36 +39,9 @@ void ResetWorld(const char* description) {
     PraxoSim_SetUnpaced(0);
     if (PraxoSim_Reset(description) != 1) std::abort();
     PraxoSim_ClearCallLog();
-    std::remove(LocalIniPath().c_str());
-    std::remove(platform::LocalPath(platform::TempFolder() + "Strata-V Camera.config").c_str());
+    support::RemoveIni();
+    support::RemoveSavedConfiguration();
 }
-
-void WriteIni(const std::string& text) {
-    platform::CreateFolder(platform::SettingsFolder());
-    std::ofstream out(LocalIniPath(), std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string ReadIni() {
-    std::ifstream in(LocalIniPath(), std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::vector<std::string> CallLog() {
-    int length = PraxoSim_GetCallLog(nullptr, 0);
-    std::string text(std::size_t(length) + 1, '\0');
-    PraxoSim_GetCallLog(&text[0], length + 1);
-    text.resize(std::size_t(length));
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-static std::string NameOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 std::vector<std::string> CallsTo(const std::string& name) {
     std::vector<std::string> found;
@@ -125,24 +60,4 @@ std::vector<int> FirstPositions(const std::vector<std::string>& names) {
         positions.push_back(at);
     }
     return positions;
-}
-
-DebugCapture::DebugCapture() {
-    platform::SetDebugSink([this](const char* text) {
-        std::lock_guard<std::mutex> hold(m_Mutex);
-        m_Texts.emplace_back(text);
-    });
-}
-
-DebugCapture::~DebugCapture() { platform::SetDebugSink({}); }
-
-std::vector<std::string> DebugCapture::Texts() {
-    std::lock_guard<std::mutex> hold(m_Mutex);
-    return m_Texts;
-}
-
-int DebugCapture::Count(const std::string& text) {
-    int n = 0;
-    for (const std::string& t : Texts()) n += t == text;
-    return n;
 }

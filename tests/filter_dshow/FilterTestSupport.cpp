@@ -1,17 +1,13 @@
 #include "FilterTestSupport.h"
 
-#include <cstdio>
-#include <fstream>
-
 #include <amvideo.h>
 #include <uuids.h>
 
 #include "platform/Clock.h"
-#include "platform/Debug.h"
-#include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 #include "platform/StringTable.h"
 #include "praxo/praxo_sim.h"
+#include "support/UserSettings.h"
 
 const char* const kNoCamera = "cameras = 0\n";
 
@@ -31,8 +27,6 @@ void PrepareModule() {
     CoInitialize(nullptr);
 }
 
-std::string ConfigFilePath() { return platform::TempFolder() + "Strata-V Camera.config"; }
-
 }  // namespace
 
 void ResetWorld(const std::string& description, bool setRes) {
@@ -40,11 +34,7 @@ void ResetWorld(const std::string& description, bool setRes) {
     PraxoSim_SetFault(nullptr, 0, 0, 0);
     ASSERT_EQ(PraxoSim_Reset(description.c_str()), 1) << description;
     PraxoSim_ClearCallLog();
-    std::remove(ConfigFilePath().c_str());
-    platform::CreateFolder(platform::SettingsFolder());
-    std::ofstream ini(platform::SettingsFilePath(), std::ios::binary | std::ios::trunc);
-    ini << "[p]\r\nSetRes=" << (setRes ? 1 : 0) << "\r\n";
-    ini.close();
+    support::PrepareSettings(setRes ? 1 : 0);
     g_DialogPending = 1;
     g_PartialTypeCount = 0;
     g_DialogConfig = CameraConfig();
@@ -205,22 +195,4 @@ std::vector<std::string> StaticTexts(HWND window) {
 
 void Press(HWND dialog, int id) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-// ---- diagnostics ----------------------------------------------------------------------
-
-DebugCapture::DebugCapture() {
-    platform::SetDebugSink([this](const char* text) {
-        std::lock_guard<std::mutex> hold(m_Mutex);
-        m_Texts.emplace_back(text);
-    });
-}
-
-DebugCapture::~DebugCapture() { platform::SetDebugSink({}); }
-
-int DebugCapture::Count(const std::string& text) {
-    std::lock_guard<std::mutex> hold(m_Mutex);
-    int n = 0;
-    for (const std::string& t : m_Texts) n += t == text;
-    return n;
 }

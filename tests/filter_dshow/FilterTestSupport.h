@@ -17,6 +17,7 @@
 #include "dshow/MediaType.h"
 #include "filter/CaptureFilter.h"
 #include "filter/OutPushPin.h"
+#include "support/DebugCapture.h"
 
 // "cameras = 1" with one camera named "ABC" offering these resolutions ("640X480, ..."),
 // `current` the one it starts in.
@@ -126,14 +127,4 @@ std::vector<std::string> StaticTexts(HWND window);
 // Presses a dialog button the way a click does.
 void Press(HWND dialog, int id);
 
-// Collects the diagnostics written while it lives.
-class DebugCapture {
-public:
-    DebugCapture();
-    ~DebugCapture();
-    int Count(const std::string& text);
-
-private:
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Texts;
-};
+using support::DebugCapture;

@@ -1,7 +1,6 @@
 #include "GraphSupport.h"
 
 #include <psapi.h>
-#include <shlobj.h>
 #include <tlhelp32.h>
 #include <oleauto.h>
 
@@ -20,41 +19,6 @@ const CLSID kCaptureFilterClsid = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87
 const wchar_t kFriendlyName[] = L"Vantorel Camera (Praxo)";
 
 namespace {
-
-std::wstring BinFolder() {
-    WCHAR path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
-}
-
-class Library {
-public:
-    explicit Library(const std::wstring& path) : m_Module(LoadLibraryW(path.c_str())) {}
-    ~Library() {
-        if (m_Module) FreeLibrary(m_Module);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    HRESULT Call(const char* name) const {
-        if (!m_Module) return HRESULT_FROM_WIN32(GetLastError());
-        using Entry = HRESULT(STDAPICALLTYPE*)();
-        auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(m_Module, name)));
-        return entry ? entry() : E_NOINTERFACE;
-    }
-
-private:
-    HMODULE m_Module;
-};
-
-class Variant {
-public:
-    Variant() { VariantInit(&value); }
-    ~Variant() { VariantClear(&value); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT value;
-};
 
 // Frees a media type the grabber hands out, format block included.
 class OwnedMediaType {
@@ -105,33 +69,6 @@ Watchdog::~Watchdog() {
     m_Thread.join();
 }
 
-std::string SettingsIniPath() {
-    char path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return std::string();
-    return std::string(path) + "\\PlugIn Configue\\DshowConfig.ini";
-}
-
-void PrepareSettings(int setRes) {
-    const std::string ini = SettingsIniPath();
-    DeleteFileA(ini.c_str());
-    if (setRes >= 0) {
-        CreateDirectoryA(ini.substr(0, ini.find_last_of('\\')).c_str(), nullptr);
-        WritePrivateProfileStringA("p", "SetRes", setRes ? "1" : "0", ini.c_str());
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush the profile cache
-    }
-    RemoveSavedConfiguration();
-}
-
-void RemoveSavedConfiguration() {
-    char temp[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathA(sizeof temp, temp);
-    if (length == 0 || length >= sizeof temp) return;
-    DeleteFileA((std::string(temp, length) + "Strata-V Camera.config").c_str());
-}
-
-HRESULT RegisterDeliverable() { return Library(BinFolder() + L"NX7Filter.dll").Call("DllRegisterServer"); }
-HRESULT UnregisterDeliverable() { return Library(BinFolder() + L"NX7Filter.dll").Call("DllUnregisterServer"); }
-
 ComPtr<IBaseFilter> CreateFromDeviceEnumerator() {
     ComPtr<IBaseFilter> filter;
     ComPtr<ICreateDevEnum> enumerator;
@@ -147,7 +84,7 @@ ComPtr<IBaseFilter> CreateFromDeviceEnumerator() {
     while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
         ComPtr<IPropertyBag> bag;
         if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress()))) continue;
-        Variant name;
+        support::Variant name;
         name.value.vt = VT_BSTR;
         if (FAILED(bag->Read(L"FriendlyName", &name.value, nullptr)) || name.value.vt != VT_BSTR ||
             !name.value.bstrVal || std::wstring(name.value.bstrVal) != kFriendlyName) {
@@ -298,37 +235,6 @@ IPin* CaptureGraph::FindPin(const GUID& category) {
     m_FoundPin.Reset();
     builder->FindPin(source.Get(), PINDIR_OUTPUT, &category, nullptr, FALSE, 0, m_FoundPin.ReleaseAndGetAddressOf());
     return m_FoundPin.Get();
-}
-
-namespace {
-
-struct WindowSearch {
-    const wchar_t* title;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectTitled(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && WindowText(window) == search->title) search->found.push_back(window);
-    return TRUE;
-}
-
-}  // namespace
-
-std::vector<HWND> WindowsTitled(const wchar_t* title) {
-    WindowSearch search{title, {}};
-    EnumWindows(CollectTitled, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// InternalGetWindowText sends no message, so a window whose thread is blocked cannot
-// stall the watcher.
-std::wstring WindowText(HWND window) {
-    WCHAR text[256] = {};
-    int length = InternalGetWindowText(window, text, static_cast<int>(sizeof text / sizeof text[0]));
-    return std::wstring(text, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 int ProcessThreadCount() {

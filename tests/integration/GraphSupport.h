@@ -1,7 +1,7 @@
 #pragma once
 // What the end-to-end programs share: the deliverable registered and created the way a
 // host does it, graphs of Wine's real DirectShow filters, a sample recorder behind a
-// sample grabber, window lookup for the filter's dialogs, and owned handles.
+// sample grabber, and the shared support pieces these programs use by short names.
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
@@ -15,44 +15,27 @@
 #include <vector>
 
 #include "dshow/ComPtr.h"
+#include "support/Com.h"
+#include "support/Deliverable.h"
+#include "support/ModuleFiles.h"
+#include "support/UniqueHandle.h"
+#include "support/UserSettings.h"
+#include "support/WindowSearch.h"
 
 namespace integration {
 
 extern const CLSID kCaptureFilterClsid;
 extern const wchar_t kFriendlyName[];
 
-// Owns a kernel handle; closed on destruction.
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : m_Handle(handle) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    HANDLE Get() const { return m_Handle; }
-    void Reset() {
-        if (m_Handle && m_Handle != INVALID_HANDLE_VALUE) CloseHandle(m_Handle);
-        m_Handle = nullptr;
-    }
-
-private:
-    HANDLE m_Handle = nullptr;
-};
-
-// COM for the calling thread, multithreaded so the graph can be driven from any thread.
-class ComApartment {
-public:
-    ComApartment() : m_Result(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComApartment() {
-        if (SUCCEEDED(m_Result)) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    bool Ok() const { return SUCCEEDED(m_Result); }
-
-private:
-    HRESULT m_Result;
-};
+using support::ComApartment;
+using support::PrepareSettings;
+using support::RegisterDeliverable;
+using support::RemoveSavedConfiguration;
+using support::SettingsIniPath;
+using support::UniqueHandle;
+using support::UnregisterDeliverable;
+using support::WindowsTitled;
+using support::WindowText;
 
 // A joined worker thread: the destructor waits, so a test that fails early never
 // leaves a thread touching its locals.
@@ -89,16 +72,6 @@ private:
     bool m_Disarmed = false;
     std::thread m_Thread;
 };
-
-// DshowConfig.ini and the configuration record are per user and outlive the process:
-// every test starts from a known "SetRes" and no saved record.
-std::string SettingsIniPath();
-void PrepareSettings(int setRes);      // setRes < 0: no INI file at all
-void RemoveSavedConfiguration();
-
-// LoadLibrary + DllRegisterServer of NX7Filter.dll beside the test program.
-HRESULT RegisterDeliverable();
-HRESULT UnregisterDeliverable();
 
 // The filter as a host finds it: through the system device enumerator by friendly name.
 ComPtr<IBaseFilter> CreateFromDeviceEnumerator();
@@ -180,10 +153,6 @@ public:
 private:
     ComPtr<IPin> m_FoundPin;
 };
-
-// Top-level windows of this process whose title is exactly `title`.
-std::vector<HWND> WindowsTitled(const wchar_t* title);
-std::wstring WindowText(HWND window);
 
 // Threads of this process as the toolhelp snapshot reports them.
 int ProcessThreadCount();

@@ -13,6 +13,7 @@
 
 #include "dshow/ComPtr.h"
 #include "WinSupport.h"
+#include "support/Com.h"
 
 #if __has_include("filter/CaptureFilter.h")
 #define TEST_HAS_CAPTURE_FILTER 1
@@ -22,38 +23,13 @@
 
 namespace {
 
-using moduletest::DeliverablePath;
+using support::DeliverablePath;
+using support::Library;
+using support::Variant;
 
 const wchar_t kFriendlyName[] = L"Vantorel Camera (Praxo)";
 const wchar_t kFilterClsid[] = L"{B6BF98CF-C455-44F4-9559-873C13C1F81E}";
 const CLSID kCaptureFilter = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87, 0x3C, 0x13, 0xC1, 0xF8, 0x1E}};
-
-class Library {
-public:
-    explicit Library(const std::wstring& path) : m_Module(LoadLibraryW(path.c_str())) {}
-    ~Library() {
-        if (m_Module) FreeLibrary(m_Module);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    HMODULE Get() const { return m_Module; }
-    template <class F>
-    F Entry(const char* name) const {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_Module, name)));
-    }
-
-private:
-    HMODULE m_Module;
-};
-
-class Variant {
-public:
-    Variant() { VariantInit(&value); }
-    ~Variant() { VariantClear(&value); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT value;
-};
 
 struct Device {
     std::wstring friendlyName;
@@ -144,7 +120,7 @@ protected:
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
     void SetUp() override {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_TRUE(com.Ok());
         ASSERT_NE(library.Get(), nullptr) << "NX7Filter.dll did not load: " << GetLastError();
         registerServer = library.Entry<Simple>("DllRegisterServer");
         unregisterServer = library.Entry<Simple>("DllUnregisterServer");
@@ -154,10 +130,11 @@ protected:
     }
     void TearDown() override {
         if (unregisterServer) unregisterServer();  // leave the prefix as we found it
-        CoUninitialize();
     }
 
+    // Loaded before COM starts and freed after it ends.
     Library library{DeliverablePath()};
+    support::ComApartment com{COINIT_APARTMENTTHREADED};
     Simple registerServer = nullptr;
     Simple unregisterServer = nullptr;
     Simple canUnloadNow = nullptr;

@@ -1,50 +1,18 @@
 #pragma once
-// Small owners and helpers shared by the module tests that run under Wine.
+// Helper programs started by the module tests that run under Wine.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "support/Deliverable.h"
+#include "support/UniqueHandle.h"
+
 namespace moduletest {
 
-// Owns a kernel handle (process, thread); closed on destruction.
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : m_Handle(handle) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : m_Handle(other.m_Handle) { other.m_Handle = nullptr; }
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            m_Handle = other.m_Handle;
-            other.m_Handle = nullptr;
-        }
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    HANDLE Get() const { return m_Handle; }
-    void Reset() {
-        if (m_Handle && m_Handle != INVALID_HANDLE_VALUE) CloseHandle(m_Handle);
-        m_Handle = nullptr;
-    }
-
-private:
-    HANDLE m_Handle = nullptr;
-};
-
-// The folder of the running test program, with a trailing backslash; the deliverable
-// and the helper programs are built into the same folder.
-inline std::wstring BinFolder() {
-    WCHAR path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
-}
-
-inline std::wstring DeliverablePath() { return BinFolder() + L"NX7Filter.dll"; }
+using support::BinFolder;
+using support::DeliverablePath;
+using support::UniqueHandle;
 
 // Starts a program (no window, no handles inherited) and owns its process.
 // Returns false when it could not be started.

@@ -11,6 +11,8 @@
 #include "platform/MemoryControls.h"
 #include "settings_praxo/ConfigureLink.h"
 #include "settings_praxo/PanelClock.h"
+#include "support/ModuleFiles.h"
+#include "support/Simulator.h"
 
 // Folders and strings; safe to call many times, does its work before the first use.
 void PrepareModule();
@@ -47,21 +49,19 @@ private:
     std::unique_ptr<CameraDevice> m_Device;
 };
 
-std::vector<std::string> CallLog();
+using support::CallLog;
 void ClearCallLog();
 // Log lines that begin with this text.
 std::vector<std::string> CallsStartingWith(const std::string& prefix);
 // Index of the first line equal to `line` at or after `from`; -1 when there is none.
 int FindCall(const std::vector<std::string>& log, const std::string& line, int from = 0);
 
-// Property value as the simulator holds it (channel for the channel gains).
-double Property(int id, int channel = 0);
-// Capability value as the simulator holds it.
-double Capability(int id);
+using support::Capability;
+using support::Property;
 // Every setting the simulator holds, for before/after comparisons.
 std::vector<double> AllSettings();
 
-std::string ReadIni();
+using support::ReadIni;
 
 // Records what passes through IConfigure.
 struct ConfigureRecord {

@@ -18,20 +18,16 @@
 #include "filter/IConfigure.h"
 #include "praxo/praxo_sim.h"
 #include "settings_praxo/SettingsIds.h"
+#include "support/Simulator.h"
 
 // Declared by no mingw header, though the import library has it.
 extern "C" const CLSID CLSID_NullRenderer;
 
 namespace {
 
-double Capability(int id) { return PraxoSim_ReadSetting(id, 0); }
-double Property(int id, int channel = 0) { return PraxoSim_ReadSetting(1000 + id, channel); }
-
-std::string CallLog() {
-    std::vector<char> text(static_cast<size_t>(PraxoSim_GetCallLog(nullptr, 0)) + 1);
-    PraxoSim_GetCallLog(text.data(), static_cast<int>(text.size()));
-    return text.data();
-}
+using support::Capability;
+using support::Property;
+std::string CallLog() { return support::CallLogText(); }
 
 int Position(HWND trackbar) { return static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0)); }
 bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }

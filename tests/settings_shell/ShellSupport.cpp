@@ -1,6 +1,5 @@
 #include "ShellSupport.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -10,13 +9,15 @@
 
 #include <objbase.h>
 #include <olectl.h>
-#include <shlobj.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include "filter/ClassIds.h"
 #include "praxo/praxo_sim.h"
+#include "support/Com.h"
+#include "support/Deliverable.h"
+#include "support/UserSettings.h"
 
 const char* const kTestCamera =
     "cameras = 1\n"
@@ -41,33 +42,20 @@ namespace {
 
 constexpr DWORD kPatienceMs = 15000;
 
-std::wstring BinFolder() {
-    WCHAR path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
-}
-
 // COM for the test thread, and the deliverable registered in this prefix so that the
 // property frame finds the pages by their class ids, as any host does.
 class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        m_Module = LoadLibraryW((BinFolder() + L"NX7Filter.dll").c_str());
-        ASSERT_NE(m_Module, nullptr);
-        auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-            reinterpret_cast<void*>(GetProcAddress(m_Module, "DllRegisterServer")));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK);
+        m_Com = std::make_unique<support::ComApartment>(COINIT_APARTMENTTHREADED);
+        ASSERT_TRUE(m_Com->Ok());
+        ASSERT_EQ(support::RegisterDeliverable(), S_OK);
     }
-    void TearDown() override {
-        // COM may still hold the module's class objects; it unloads it itself.
-        CoUninitialize();
-    }
+    // COM loaded the module for the pages' class ids; it unloads it itself.
+    void TearDown() override { m_Com.reset(); }
 
 private:
-    HMODULE m_Module = nullptr;
+    std::unique_ptr<support::ComApartment> m_Com;
 };
 
 const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
@@ -78,24 +66,6 @@ void PumpMessages() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-}
-
-std::string KnownFolder(int csidl) {
-    char path[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
-    return path;
-}
-
-struct FoundControl {
-    int id;
-    HWND window;
-};
-
-BOOL CALLBACK MatchControl(HWND window, LPARAM data) {
-    auto* found = reinterpret_cast<FoundControl*>(data);
-    if (GetDlgCtrlID(window) != found->id) return TRUE;
-    found->window = window;
-    return FALSE;
 }
 
 struct FrameSearch {
@@ -114,13 +84,7 @@ void ResetCamera(const char* description) {
     PraxoSim_SetFault(nullptr, 0, 0, 0);
     ASSERT_EQ(PraxoSim_Reset(description), 1);
     PraxoSim_ClearCallLog();
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::remove((std::string(temp) + "Strata-V Camera.config").c_str());
-    std::string folder = KnownFolder(CSIDL_APPDATA) + "\\PlugIn Configue\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::ofstream ini(folder + "DshowConfig.ini", std::ios::binary | std::ios::trunc);
-    ini << "[p]\r\nSetRes=0\r\n";
+    support::PrepareSettings(0);
 }
 
 ComPtr<IBaseFilter> CreateFilter() {
@@ -145,18 +109,6 @@ bool WaitUntil(const std::function<bool()>& done) {
         if (GetTickCount() - start > kPatienceMs) return false;
         Sleep(10);
     }
-}
-
-HWND FindControl(HWND root, int id) {
-    FoundControl found = {id, nullptr};
-    if (root) EnumChildWindows(root, MatchControl, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
-
-std::string TextOf(HWND window) {
-    char text[256] = {};
-    if (window) GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 
 void Click(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }

@@ -11,6 +11,7 @@
 #include <strmif.h>
 
 #include "dshow/ComPtr.h"
+#include "support/WindowSearch.h"
 
 // One camera with every feature and known values; one-push white balance, so that the
 // channel gains can be written.
@@ -27,9 +28,8 @@ ComPtr<IPin> CapturePin(IBaseFilter* filter);
 // on this thread paint and notify only then). False when it never held.
 bool WaitUntil(const std::function<bool()>& done);
 
-// The first window below root (any depth) with this control id.
-HWND FindControl(HWND root, int id);
-std::string TextOf(HWND window);
+using support::FindControl;
+using support::TextOf;
 
 // The user's hand, as the controls see it.
 void Click(HWND button);                 // BM_CLICK

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "support/Simulator.h"
+
 const char* const kSmallCamera =
     "[camera]\n"
     "name = NX7-CAM.0000042\n"
@@ -64,13 +66,7 @@ Frame SimTest::Wait() {
     return f;
 }
 
-std::string SimTest::Log() const {
-    int length = PraxoSim_GetCallLog(nullptr, 0);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    PraxoSim_GetCallLog(&text[0], length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
+std::string SimTest::Log() const { return support::CallLogText(); }
 
 void SetEnvironment(const char* name, const char* value) {
 #ifdef _WIN32
