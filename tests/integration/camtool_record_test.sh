@@ -27,7 +27,7 @@ command -v ffprobe >/dev/null || fail "ffprobe is not installed (Debian package 
 work=$(mktemp -d "${WINEPREFIX%/}.out.XXXXXX") || fail "no scratch folder"
 trap 'rm -rf "$work"' EXIT
 
-wine_run 'C:\windows\syswow64\regsvr32.exe' /s "$(windows_path "$bin/NX7Filter.dll")" ||
+wine_run regsvr32 /s "$(windows_path "$bin/NX7Filter.dll")" ||
   fail "regsvr32 of NX7Filter.dll failed"
 
 # No start-up dialog, and no resolution left over from an earlier run.
