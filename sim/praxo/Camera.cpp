@@ -31,25 +31,25 @@ double Ratio(double value, double neutral) { return neutral > 0 ? value / neutra
 
 } // namespace
 
-Camera::Camera(const CameraSpec& spec) : m_Spec(spec) {
-    m_Resolution = spec.initialResolution;
-    m_Speed = spec.initialSpeed;
-    for (int id = 0; id < kPropertySlots; ++id) m_Properties[id] = spec.properties[id].defaultValue;
-    for (double& c : m_Channel) c = spec.properties[PRAXO_PROP_CHANNEL_GAIN].defaultValue;
+Camera::Camera(const CameraModel& model) : m_Model(model) {
+    m_Resolution = model.initialResolution;
+    m_Speed = model.initialSpeed;
+    for (int id = 0; id < kPropertySlots; ++id) m_Properties[id] = model.properties[id].defaultValue;
+    for (double& c : m_Channel) c = model.properties[PRAXO_PROP_CHANNEL_GAIN].defaultValue;
 }
 
 int Camera::GetInfo(int32_t id, int32_t argument, int32_t& value, const char*& text) const {
     switch (id) {
     case PRAXO_INFO_PRODUCT:
-        value = m_Spec.product;
+        value = m_Model.product;
         return kOk;
     case PRAXO_INFO_NAME:
-        text = m_Spec.name.c_str();
+        text = m_Model.name.c_str();
         return kOk;
     case PRAXO_INFO_WIDTH:
     case PRAXO_INFO_HEIGHT:
-        if (argument < 0 || argument >= static_cast<int32_t>(m_Spec.resolutions.size())) return kBadArgument;
-        value = id == PRAXO_INFO_WIDTH ? m_Spec.resolutions[argument].width : m_Spec.resolutions[argument].height;
+        if (argument < 0 || argument >= static_cast<int32_t>(m_Model.resolutions.size())) return kBadArgument;
+        value = id == PRAXO_INFO_WIDTH ? m_Model.resolutions[argument].width : m_Model.resolutions[argument].height;
         return kOk;
     default:
         return kUnsupported;
@@ -59,15 +59,15 @@ int Camera::GetInfo(int32_t id, int32_t argument, int32_t& value, const char*& t
 bool Camera::HasCapa(int32_t id, int32_t& minimum, int32_t& maximum) const {
     minimum = 0;
     switch (id) {
-    case PRAXO_CAPA_RESOLUTION: maximum = static_cast<int32_t>(m_Spec.resolutions.size()) - 1; return true;
-    case PRAXO_CAPA_FRAME_SPEED: maximum = static_cast<int32_t>(m_Spec.speeds.size()) - 1; return !m_Spec.speeds.empty();
+    case PRAXO_CAPA_RESOLUTION: maximum = static_cast<int32_t>(m_Model.resolutions.size()) - 1; return true;
+    case PRAXO_CAPA_FRAME_SPEED: maximum = static_cast<int32_t>(m_Model.speeds.size()) - 1; return !m_Model.speeds.empty();
     case PRAXO_CAPA_SAMPLE_DEPTH: minimum = 8; maximum = 12; return true;
-    case PRAXO_CAPA_AUTO_EXPOSURE: maximum = 1; return m_Spec.autoExposure;
+    case PRAXO_CAPA_AUTO_EXPOSURE: maximum = 1; return m_Model.autoExposure;
     case PRAXO_CAPA_HFLIP:
     case PRAXO_CAPA_VFLIP: maximum = 1; return true;
-    case PRAXO_CAPA_WHITE_BALANCE: maximum = m_Spec.whiteBalance; return m_Spec.whiteBalance > 0;
-    case PRAXO_CAPA_FLAT_FIELD: maximum = 3; return m_Spec.flatField;
-    case PRAXO_CAPA_MONOCHROME: maximum = 1; return m_Spec.monochrome;
+    case PRAXO_CAPA_WHITE_BALANCE: maximum = m_Model.whiteBalance; return m_Model.whiteBalance > 0;
+    case PRAXO_CAPA_FLAT_FIELD: maximum = 3; return m_Model.flatField;
+    case PRAXO_CAPA_MONOCHROME: maximum = 1; return m_Model.monochrome;
     default: return false;
     }
 }
@@ -137,22 +137,22 @@ int Camera::GetValueText(int32_t id, double valueIndex, std::string& text) const
     int32_t index = static_cast<int32_t>(valueIndex);
     if (index != valueIndex) return kBadArgument;
     if (id == PRAXO_CAPA_RESOLUTION) {
-        if (index < 0 || index >= static_cast<int32_t>(m_Spec.resolutions.size())) return kBadArgument;
-        text = m_Spec.resolutions[index].label;
+        if (index < 0 || index >= static_cast<int32_t>(m_Model.resolutions.size())) return kBadArgument;
+        text = m_Model.resolutions[index].label;
         return kOk;
     }
     if (id == PRAXO_CAPA_FRAME_SPEED) {
-        if (m_Spec.speeds.empty()) return kUnsupported;
-        if (index < 0 || index >= static_cast<int32_t>(m_Spec.speeds.size())) return kBadArgument;
-        text = m_Spec.speeds[index].text;
+        if (m_Model.speeds.empty()) return kUnsupported;
+        if (index < 0 || index >= static_cast<int32_t>(m_Model.speeds.size())) return kBadArgument;
+        text = m_Model.speeds[index].text;
         return kOk;
     }
     return kUnsupported;
 }
 
 const PropertyRange* Camera::Range(int32_t id) const {
-    if (id < 0 || id >= kPropertySlots || !m_Spec.properties[id].present) return nullptr;
-    return &m_Spec.properties[id];
+    if (id < 0 || id >= kPropertySlots || !m_Model.properties[id].present) return nullptr;
+    return &m_Model.properties[id];
 }
 
 int Camera::GetPropAttr(int32_t id, int32_t channel, PRAXO_PROP_ATTR& attr) const {
@@ -196,7 +196,7 @@ int Camera::SetProp(int32_t id, int32_t channel, double value) {
 }
 
 void Camera::BalanceChannels() {
-    const PropertyRange& r = m_Spec.properties[PRAXO_PROP_CHANNEL_GAIN];
+    const PropertyRange& r = m_Model.properties[PRAXO_PROP_CHANNEL_GAIN];
     if (!r.present) return;
     auto snap = [&](double v) {
         if (r.step > 0) v = r.minimum + std::round((v - r.minimum) / r.step) * r.step;
@@ -257,7 +257,7 @@ PictureLook Camera::Look() const {
 }
 
 double Camera::FramePeriodMs() const {
-    double fps = m_Spec.speeds.empty() ? 30.0 : m_Spec.speeds[m_Speed].fps;
+    double fps = m_Model.speeds.empty() ? 30.0 : m_Model.speeds[m_Speed].fps;
     double period = 1000.0 / fps;
     if (Range(PRAXO_PROP_EXPOSURE)) period = std::max(period, m_Properties[PRAXO_PROP_EXPOSURE]);
     return period;
@@ -268,7 +268,7 @@ double Camera::FramePeriodMs() const {
 std::string Camera::SaveProfile() const {
     std::ostringstream out;
     out.precision(17);
-    out << "# camera " << m_Spec.name << "\n";
+    out << "# camera " << m_Model.name << "\n";
     out << "reference = " << (m_FlatFieldReference ? 1 : 0) << "\n";
     for (int id = 0; id < kPropertySlots; ++id) {
         if (!Range(id)) continue;

@@ -14,10 +14,10 @@ namespace praxosim {
 
 class Camera {
 public:
-    explicit Camera(const CameraSpec& spec);
+    explicit Camera(const CameraModel& model);
 
-    const CameraSpec& Spec() const { return m_Spec; }
-    const Resolution& CurrentResolution() const { return m_Spec.resolutions[m_Resolution]; }
+    const CameraModel& Model() const { return m_Model; }
+    const Resolution& CurrentResolution() const { return m_Model.resolutions[m_Resolution]; }
 
     int GetInfo(int32_t id, int32_t argument, int32_t& value, const char*& text) const;
     int GetCapaAttr(int32_t id, int32_t& minimum, int32_t& maximum) const;
@@ -43,7 +43,7 @@ private:
     double Factor(int32_t id, double value) const;
     void BalanceChannels();
 
-    CameraSpec m_Spec;
+    CameraModel m_Model;
     int32_t m_Resolution = 0;
     int32_t m_Speed = 0;
     int32_t m_Depth = 8;

@@ -138,14 +138,14 @@ bool ParseWhiteBalance(const std::string& s, int& out) {
     return false;
 }
 
-CameraSpec DefaultCamera() {
-    std::vector<CameraSpec> cams;
+CameraModel DefaultCamera() {
+    std::vector<CameraModel> cams;
     std::string error;
     ParseDescription(kDefaultText, cams, error);
     return cams.at(0);
 }
 
-bool ApplyCameraKey(CameraSpec& cam, const std::string& key, const std::string& value) {
+bool ApplyCameraKey(CameraModel& cam, const std::string& key, const std::string& value) {
     for (const PropertyKey& p : kPropertyKeys) {
         if (key == p.key) return ParseRange(value, cam.properties[p.id]);
     }
@@ -179,7 +179,7 @@ bool ApplyCameraKey(CameraSpec& cam, const std::string& key, const std::string& 
     return false;
 }
 
-bool CheckCamera(const CameraSpec& cam, std::string& error) {
+bool CheckCamera(const CameraModel& cam, std::string& error) {
     if (cam.initialResolution < 0 || cam.initialResolution >= static_cast<int>(cam.resolutions.size())) {
         error = "resolution index out of range";
         return false;
@@ -195,8 +195,8 @@ bool CheckCamera(const CameraSpec& cam, std::string& error) {
 
 const char* DefaultDescriptionText() { return kDefaultText; }
 
-bool ParseDescription(const std::string& text, std::vector<CameraSpec>& cameras, std::string& error) {
-    std::vector<CameraSpec> parsed;
+bool ParseDescription(const std::string& text, std::vector<CameraModel>& cameras, std::string& error) {
+    std::vector<CameraModel> parsed;
     int declaredCount = -1;
     std::istringstream in(text);
     std::string line;
@@ -211,7 +211,7 @@ bool ParseDescription(const std::string& text, std::vector<CameraSpec>& cameras,
         line = Trim(line);
         if (line.empty()) continue;
         if (line == "[camera]") {
-            parsed.push_back(defaultsWanted ? DefaultCamera() : CameraSpec{});
+            parsed.push_back(defaultsWanted ? DefaultCamera() : CameraModel{});
             continue;
         }
         size_t eq = line.find('=');
@@ -235,7 +235,7 @@ bool ParseDescription(const std::string& text, std::vector<CameraSpec>& cameras,
                 " [camera] sections";
         return false;
     }
-    for (const CameraSpec& cam : parsed) {
+    for (const CameraModel& cam : parsed) {
         if (!CheckCamera(cam, error)) return false;
     }
     cameras = std::move(parsed);

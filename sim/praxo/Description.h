@@ -29,7 +29,7 @@ struct PropertyRange {
     double defaultValue = 0;
 };
 
-struct CameraSpec {
+struct CameraModel {
     std::string name;
     int product = 0;
     std::vector<Resolution> resolutions;
@@ -47,7 +47,7 @@ struct CameraSpec {
 const char* DefaultDescriptionText();
 
 // Returns false (with a one-line reason in `error`) when the text is malformed.
-bool ParseDescription(const std::string& text, std::vector<CameraSpec>& cameras, std::string& error);
+bool ParseDescription(const std::string& text, std::vector<CameraModel>& cameras, std::string& error);
 
 } // namespace praxosim
 

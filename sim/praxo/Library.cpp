@@ -124,7 +124,7 @@ struct FrameStore {
 };
 
 struct Device {
-    explicit Device(const CameraSpec& spec) : camera(spec) {}
+    explicit Device(const CameraModel& model) : camera(model) {}
     Camera camera;
     bool removed = false;
     uintptr_t openToken = 0; // 0 = not open
@@ -176,13 +176,13 @@ bool LoadDescription(Library& lib, const char* description) {
     } else {
         text = DefaultDescriptionText();
     }
-    std::vector<CameraSpec> specs;
+    std::vector<CameraModel> models;
     std::string error;
-    if (!ParseDescription(text, specs, error)) {
+    if (!ParseDescription(text, models, error)) {
         std::fprintf(stderr, "praxo simulator: %s; no cameras\n", error.c_str());
         return false;
     }
-    for (const CameraSpec& spec : specs) lib.devices.push_back(std::make_unique<Device>(spec));
+    for (const CameraModel& model : models) lib.devices.push_back(std::make_unique<Device>(model));
     return true;
 }
 
@@ -277,9 +277,9 @@ Clock::time_point NextFrameDue(const Library& lib, const Device& dev) {
     return std::max(now, dev.lastFrame + period);
 }
 
-size_t LargestFrameBytes(const CameraSpec& spec) {
+size_t LargestFrameBytes(const CameraModel& model) {
     size_t largest = 0;
-    for (const Resolution& r : spec.resolutions) largest = std::max(largest, static_cast<size_t>(r.width) * r.height * 3);
+    for (const Resolution& r : model.resolutions) largest = std::max(largest, static_cast<size_t>(r.width) * r.height * 3);
     return largest;
 }
 
@@ -447,7 +447,7 @@ int PRAXO_Buf_Alloc(PRAXO_HANDLE h, PRAXO_FRAME* frame) {
     const std::string args = frame ? Format("%u %u", frame->requestedFormat, frame->allocation) : "(no record)";
     return ServeOpen("PRAXO_Buf_Alloc", args, h, [&](Library&, Device& dev) -> int {
         if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
-        if (!dev.frames) dev.frames = std::make_shared<FrameStore>(LargestFrameBytes(dev.camera.Spec()));
+        if (!dev.frames) dev.frames = std::make_shared<FrameStore>(LargestFrameBytes(dev.camera.Model()));
         const Resolution& res = dev.camera.CurrentResolution();
         frame->headerLength = kHeaderLength;
         frame->width = static_cast<uint16_t>(res.width);

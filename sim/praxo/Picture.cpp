@@ -33,7 +33,7 @@ struct RowCell {
 
 const double kNucleus[3] = {0.35, 0.20, 0.45}, kBody[3] = {0.80, 0.55, 0.65}, kWall[3] = {0.50, 0.30, 0.40};
 
-// The specimen at (u, v), top-down fractions, before vignetting: a warm slide
+// The slide at (u, v), top-down fractions, before vignetting: a warm slide
 // background (so white balance has something to correct), colour bars along the top
 // edge and a few stained cells.
 void SceneColour(double u, double v, double px, const std::vector<RowCell>& cells, double rgb[3]) {

@@ -1,4 +1,4 @@
-// The simulated camera's picture: a specimen scene processed by the camera settings,
+// The simulated camera's picture: a slide scene processed by the camera settings,
 // a moving particle, and frame-counter marks that let a reader check a frame is whole.
 #ifndef PRAXO_SIM_PICTURE_H
 #define PRAXO_SIM_PICTURE_H

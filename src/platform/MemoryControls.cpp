@@ -4,39 +4,39 @@
 
 namespace platform {
 
-MemoryControls::MemoryControls(const std::vector<ControlSpec>& layout) {
-    for (const ControlSpec& spec : layout) Add(spec);
+MemoryControls::MemoryControls(const std::vector<ControlEntry>& layout) {
+    for (const ControlEntry& entry : layout) Add(entry);
 }
 
-void MemoryControls::Add(const ControlSpec& spec) {
+void MemoryControls::Add(const ControlEntry& entry) {
     Control control;
-    control.spec = spec;
-    control.text = spec.text ? spec.text : "";
-    control.enabled = spec.enabled;
-    control.shown = spec.shown;
+    control.entry = entry;
+    control.text = entry.text ? entry.text : "";
+    control.enabled = entry.enabled;
+    control.shown = entry.shown;
     m_Controls.push_back(control);
 }
 
 MemoryControls::Control* MemoryControls::Find(int id) {
     for (Control& control : m_Controls)
-        if (control.spec.id == id) return &control;
+        if (control.entry.id == id) return &control;
     return nullptr;
 }
 
 const MemoryControls::Control* MemoryControls::Find(int id) const {
     for (const Control& control : m_Controls)
-        if (control.spec.id == id) return &control;
+        if (control.entry.id == id) return &control;
     return nullptr;
 }
 
 MemoryControls::Control* MemoryControls::Find(int id, ControlKind kind) {
     Control* control = Find(id);
-    return control && control->spec.kind == kind ? control : nullptr;
+    return control && control->entry.kind == kind ? control : nullptr;
 }
 
 const MemoryControls::Control* MemoryControls::Find(int id, ControlKind kind) const {
     const Control* control = Find(id);
-    return control && control->spec.kind == kind ? control : nullptr;
+    return control && control->entry.kind == kind ? control : nullptr;
 }
 
 static bool Checkable(ControlKind kind) { return kind == ControlKind::CheckBox || kind == ControlKind::RadioButton; }
@@ -48,14 +48,14 @@ bool MemoryControls::IsChecked(int id) const {
 
 void MemoryControls::SetCheck(int id, bool checked) {
     Control* control = Find(id);
-    if (control && Checkable(control->spec.kind)) control->checked = checked;
+    if (control && Checkable(control->entry.kind)) control->checked = checked;
 }
 
 // Like Win32: every control in the range hears "unchecked", not only the radio group.
 void MemoryControls::CheckRadioButton(int first, int last, int id) {
     for (Control& control : m_Controls)
-        if (control.spec.id >= first && control.spec.id <= last && Checkable(control.spec.kind))
-            control.checked = control.spec.id == id;
+        if (control.entry.id >= first && control.entry.id <= last && Checkable(control.entry.kind))
+            control.checked = control.entry.id == id;
 }
 
 void MemoryControls::Enable(int id, bool enabled) {
@@ -87,7 +87,7 @@ void MemoryControls::SetText(int id, const char* text) {
     Control* control = Find(id);
     if (!control) return;
     control->text = text ? text : "";
-    if (control->spec.kind == ControlKind::Edit) Command(id, kCommandEditChange);
+    if (control->entry.kind == ControlKind::Edit) Command(id, kCommandEditChange);
 }
 
 std::size_t MemoryControls::GetText(int id, char* buffer, std::size_t size) const {
@@ -230,21 +230,21 @@ void MemoryControls::Command(int id, int code) {
 void MemoryControls::Paint() {
     for (std::size_t i = 0; i < m_Controls.size(); ++i) {
         Control& control = m_Controls[i];
-        if (control.spec.kind != ControlKind::Slider || !control.shown || !control.needsPaint) continue;
+        if (control.entry.kind != ControlKind::Slider || !control.shown || !control.needsPaint) continue;
         control.needsPaint = false;
-        Notify(control.spec.id, kNotifyCustomDraw);
+        Notify(control.entry.id, kNotifyCustomDraw);
     }
 }
 
 void MemoryControls::Click(int id) {
     Control* control = Find(id);
     if (!control || !control->enabled || !control->shown) return;
-    if (control->spec.kind == ControlKind::CheckBox) {
+    if (control->entry.kind == ControlKind::CheckBox) {
         control->checked = !control->checked;
-    } else if (control->spec.kind == ControlKind::RadioButton) {
-        int group = control->spec.group;
+    } else if (control->entry.kind == ControlKind::RadioButton) {
+        int group = control->entry.group;
         for (Control& other : m_Controls)
-            if (other.spec.kind == ControlKind::RadioButton && group != 0 && other.spec.group == group)
+            if (other.entry.kind == ControlKind::RadioButton && group != 0 && other.entry.group == group)
                 other.checked = false;
         control->checked = true;
     }

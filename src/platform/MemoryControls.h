@@ -15,7 +15,7 @@ enum class ControlKind { Label, GroupBox, Button, CheckBox, RadioButton, Edit, S
 
 // One control as a dialog template declares it. Radio buttons with the same non-zero
 // group uncheck each other when the user clicks one (auto radio buttons).
-struct ControlSpec {
+struct ControlEntry {
     int id = 0;
     ControlKind kind = ControlKind::Label;
     const char* text = "";
@@ -27,11 +27,11 @@ struct ControlSpec {
 class MemoryControls final : public Controls {
 public:
     MemoryControls() = default;
-    explicit MemoryControls(const std::vector<ControlSpec>& layout);
+    explicit MemoryControls(const std::vector<ControlEntry>& layout);
     MemoryControls(const MemoryControls&) = delete;
     MemoryControls& operator=(const MemoryControls&) = delete;
 
-    void Add(const ControlSpec& spec);
+    void Add(const ControlEntry& entry);
     // Where notifications go; null drops them.
     void SetEvents(ControlEvents* events) { m_Events = events; }
 
@@ -82,7 +82,7 @@ public:
 
 private:
     struct Control {
-        ControlSpec spec;
+        ControlEntry entry;
         std::string text;
         bool enabled = true;
         bool shown = true;

@@ -3,7 +3,7 @@
 #include "settings_praxo/SettingsIds.h"
 
 using platform::ControlKind;
-using platform::ControlSpec;
+using platform::ControlEntry;
 
 namespace {
 
@@ -18,7 +18,7 @@ enum { kGainModes = 1, kSpeeds = 2, kTeams = 3 };
 
 }  // namespace
 
-std::vector<ControlSpec> SettingsPanelLayout() {
+std::vector<ControlEntry> SettingsPanelLayout() {
     return {
         {IDC_AE_ENABLE, C, "AE Enable"},   {IDC_DEFAULT, B, "Default"},
         {IDC_TARGET_CAPTION, L, "Target"}, {IDC_TARGET, S, ""},
@@ -62,7 +62,7 @@ std::vector<ControlSpec> SettingsPanelLayout() {
     };
 }
 
-std::vector<ControlSpec> PinDialogLayout() {
+std::vector<ControlEntry> PinDialogLayout() {
     return {
         {IDC_AE_ENABLE, C, "AE Enable"},   {IDC_DEFAULT, B, "Default"},
         {IDC_TARGET, S, ""},               {IDC_TARGET_VALUE, L, "1.0"},
@@ -105,7 +105,7 @@ std::vector<ControlSpec> PinDialogLayout() {
     };
 }
 
-std::vector<ControlSpec> FormatPageLayout() {
+std::vector<ControlEntry> FormatPageLayout() {
     return {
         {IDC_FORMAT_RESOLUTION, ControlKind::Combo, ""},
         {IDC_FORMAT_1360, R, "1360 X 1024", false, false},

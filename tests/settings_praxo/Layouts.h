@@ -4,6 +4,6 @@
 
 #include "platform/MemoryControls.h"
 
-std::vector<platform::ControlSpec> SettingsPanelLayout();  // template 103
-std::vector<platform::ControlSpec> PinDialogLayout();      // template 110
-std::vector<platform::ControlSpec> FormatPageLayout();     // template 104
+std::vector<platform::ControlEntry> SettingsPanelLayout();  // template 103
+std::vector<platform::ControlEntry> PinDialogLayout();      // template 110
+std::vector<platform::ControlEntry> FormatPageLayout();     // template 104
