@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +13,7 @@
 #include "backend_praxo/CCamera.h"
 #include "platform/StringTable.h"
 #include "praxo/praxo_sim.h"
+#include "support/Module.h"
 
 #ifdef HAVE_GOOGLE_BENCHMARK
 #include <benchmark/benchmark.h>
@@ -36,25 +35,7 @@ double CpuSeconds(clockid_t clock) {
 double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
-// The settings and temporary folders go to a private place, away from the user's.
-struct PrivateFolder {
-    std::string path;
-    ~PrivateFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-void PrepareEnvironment() {
-    static PrivateFolder folder;
-    if (!folder.path.empty()) return;
-    char pattern[] = "/tmp/bench-framepath-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    folder.path = pattern;
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    setenv("TMPDIR", pattern, 1);
-    platform::UseStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
-}
+void UseBenchStrings() { platform::UseStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]); }
 
 // CPU seconds for two plain copies of one frame, the least a frame can cost here.
 double TwoCopiesSeconds(std::size_t frameBytes) {
@@ -85,7 +66,7 @@ public:
     static constexpr int kCounterBytes = 44 * 3;
 
     FramePath(int width, int height) : m_Width(width), m_Height(height) {
-        PrepareEnvironment();
+        support::PrepareModule(UseBenchStrings);  // settings and temporary folders kept private
         std::string description = "cameras = 1\n[camera]\nname = BENCH\nresolutions = " + std::to_string(width) +
                                   "X" + std::to_string(height) + "\nresolution = 0\n";
         PraxoSim_Reset(description.c_str());

@@ -82,15 +82,16 @@ int CCamera::Init(int) {
     int frameSize = m_Width * m_Height * 3;
     std::size_t capacity = std::size_t(2) * std::max(frameSize, 0);
     auto frame = std::make_unique<unsigned char[]>(capacity);
-    // The drawing thread may still hold the old buffer: swap under its lock.
+    // The drawing thread may still be writing into the old buffer: it is handed the new
+    // one under its lock, and the old one goes only after that.
     {
         platform::AutoLock output(device.m_OutputLock);
         m_Frame.swap(frame);
         m_FrameSize = frameSize;
+        device.SetOutput(m_Frame.get(), capacity);
     }
     m_Inited = 1;
     platform::DebugOutputF("\nImageSize [%d,%d]\n", m_Width, m_Height);
-    device.SetOutput(m_Frame.get(), capacity);
     return 1;
 }
 
@@ -145,7 +146,7 @@ int CCamera::GetConfig(CameraConfig* config) {
     config->m_Contrast = device.GetContrast();
     config->m_Saturation = device.GetSaturation();
     config->m_BlackLevel = device.GetBlacklevel();
-    config->m_Team = device.GetTeamIndex();
+    config->m_Team = team;
     config->m_Speed = device.GetPixelclock();
     config->m_Format.m_Reserved2 = 0;
     config->m_Format.m_Reserved3 = 0;
