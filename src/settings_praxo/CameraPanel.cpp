@@ -37,8 +37,6 @@ const PanelProfile kPinDialogProfile = {
 namespace {
 
 constexpr double kGainSliderMinimum = 6.0;
-constexpr int kChannelControls[] = {IDC_RED_GAIN, IDC_RED_VALUE, IDC_GREEN_GAIN,
-                                    IDC_GREEN_VALUE, IDC_BLUE_GAIN, IDC_BLUE_VALUE};
 
 }  // namespace
 
@@ -83,7 +81,10 @@ void CameraPanel::WriteEdit(int id, const char* text) {
 }
 
 void CameraPanel::WriteExposureFields(double milliseconds) {
-    int t = ExposureMicroseconds(milliseconds);
+    WriteExposureFieldsMicroseconds(ExposureMicroseconds(milliseconds));
+}
+
+void CameraPanel::WriteExposureFieldsMicroseconds(int t) {
     WriteNumber(IDC_EXPOSURE_MIN, t / 60000000, NumberStyle::Signed);
     WriteNumber(IDC_EXPOSURE_SEC, t / 1000000 % 60, NumberStyle::Signed);
     WriteNumber(IDC_EXPOSURE_MS, t / 1000 % 1000, NumberStyle::Signed);
@@ -106,12 +107,44 @@ void CameraPanel::PlaceChannelGainsFromCamera() {
                       TruncateToInt(m_Device.m_ChannelGain[2]));
 }
 
-void CameraPanel::EnableControls(const int* ids, int count, bool enabled) {
-    for (int i = 0; i < count; ++i) m_Controls.Enable(ids[i], enabled);
+void CameraPanel::EnableAll(std::initializer_list<int> ids, bool enabled) {
+    for (int id : ids) m_Controls.Enable(id, enabled);
 }
 
 void CameraPanel::EnableChannelControls(bool enabled) {
-    EnableControls(kChannelControls, static_cast<int>(sizeof kChannelControls / sizeof kChannelControls[0]), enabled);
+    EnableAll({IDC_RED_GAIN, IDC_RED_VALUE, IDC_GREEN_GAIN, IDC_GREEN_VALUE, IDC_BLUE_GAIN, IDC_BLUE_VALUE}, enabled);
+}
+
+void CameraPanel::SetRange(int id, const ValueRange& range) {
+    m_Controls.SetRangeMax(id, TruncateToInt(range.maximum), true);
+    m_Controls.SetRangeMin(id, TruncateToInt(range.minimum), true);
+}
+
+void CameraPanel::SetExposureRange() {
+    m_Device.GetExposureRange();
+    const ValueRange& exposure = m_Device.m_ExposureRange;
+    m_Controls.SetRangeMax(IDC_EXPOSURE, ExposureSteps(exposure.maximum, exposure.step), true);
+    m_Controls.SetRangeMin(IDC_EXPOSURE, ExposureSteps(exposure.minimum, exposure.step), true);
+}
+
+void CameraPanel::SetChannelGainRanges() {
+    SetRange(IDC_RED_GAIN, m_Device.m_ChannelGainRange);
+    SetRange(IDC_BLUE_GAIN, m_Device.m_ChannelGainRange);
+    SetRange(IDC_GREEN_GAIN, m_Device.m_ChannelGainRange);
+}
+
+void CameraPanel::ShowSpeed(int speed) {
+    if (speed == m_Profile.speedValues[0]) m_Controls.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_FIRST);
+    if (speed == m_Profile.speedValues[1]) m_Controls.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_SECOND);
+}
+
+void CameraPanel::LoadCheckedTeam() {
+    int team = TeamIndex();
+    // Both dialogs can load a team; the lock keeps one's toggles from interleaving with the other's.
+    platform::AutoLock hold(m_Device.m_TeamLock);
+    m_Device.ToggleCapture();
+    m_Device.LoadTeam(team);
+    m_Device.ToggleCapture();
 }
 
 // ---- Slider notifications ----
@@ -134,9 +167,7 @@ bool CameraPanel::ApplySlider(int id) {
         return true;
     case IDC_EXPOSURE: {
         int t = ExposureMicroseconds(position * m_Device.m_ExposureRange.step);
-        WriteNumber(IDC_EXPOSURE_MIN, t / 60000000, NumberStyle::Signed);
-        WriteNumber(IDC_EXPOSURE_SEC, t / 1000000 % 60, NumberStyle::Signed);
-        WriteNumber(IDC_EXPOSURE_MS, t / 1000 % 1000, NumberStyle::Signed);
+        WriteExposureFieldsMicroseconds(t);
         WriteNumber(IDC_EXPOSURE_US, t % 1000, NumberStyle::Unsigned);
         m_Device.SetExposure(static_cast<float>(t * 0.001));
         return true;

@@ -4,11 +4,13 @@
 // calculation, over one dialog's controls and the camera adapter. The two dialogs
 // differ in a profile of data and in their fill, load and default procedures.
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/Controls.h"
 #include "settings_praxo/PanelClock.h"
 
 class CameraDevice;
+struct ValueRange;
 
 namespace settings_praxo {
 
@@ -78,8 +80,18 @@ protected:
     void ShowGainMode(int gain);
     void PlaceChannelGains(int red, int green, int blue);
     void PlaceChannelGainsFromCamera();  // the gains the last GetChannelGain read
-    void EnableControls(const int* ids, int count, bool enabled);
+    void EnableAll(std::initializer_list<int> ids, bool enabled);
     void EnableChannelControls(bool enabled);  // the three sliders and their value labels
+    // A slider's range from the camera's, whole numbers cut toward zero.
+    void SetRange(int id, const ValueRange& range);
+    // Reads the exposure range and sets the slider's in steps.
+    void SetExposureRange();
+    // The three channel sliders share the range the last GetChannelGainRange read.
+    void SetChannelGainRanges();
+    // Checks the frame-speed radio whose value the camera reports; any other value checks none anew.
+    void ShowSpeed(int speed);
+    // Loads the checked team into the camera, with capture stopped around it.
+    void LoadCheckedTeam();
     // Sets one-push white balance running and waits for it; false when it did not finish.
     bool WaitForOnePushWhiteBalance();
 
@@ -99,6 +111,7 @@ private:
     void TypedExposure();
     unsigned ReadUnsigned(int id) const;
     void WriteEdit(int id, const char* text);
+    void WriteExposureFieldsMicroseconds(int microseconds);
     // Reads the state until busy() is false, a read fails, or the bound passes; the
     // state last read, and whether the bound ended it.
     template <typename Read, typename Busy>

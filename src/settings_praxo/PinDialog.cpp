@@ -2,23 +2,10 @@
 
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
-#include "platform/Lock.h"
 #include "settings_praxo/ExposureScale.h"
 #include "settings_praxo/SettingsIds.h"
 
 namespace settings_praxo {
-namespace {
-
-void SetRange(platform::Controls& controls, int id, double minimum, double maximum) {
-    controls.SetRangeMax(id, TruncateToInt(maximum), true);
-    controls.SetRangeMin(id, TruncateToInt(minimum), true);
-}
-
-void EnableAll(platform::Controls& controls, std::initializer_list<int> ids, bool enabled) {
-    for (int id : ids) controls.Enable(id, enabled);
-}
-
-}  // namespace
 
 PinDialog::PinDialog(platform::Controls& controls, CameraDevice& device, PanelClock& clock)
     : CameraPanel(controls, device, clock, kPinDialogProfile) {}
@@ -34,68 +21,64 @@ void PinDialog::SetToDlg() {
     CameraDevice& d = m_Device;
     platform::Controls& c = m_Controls;
 
-    d.GetAutoExposure();
+    // The read also tells whether the camera has auto exposure at all.
+    int autoExposure = d.GetAutoExposure();
     c.Enable(IDC_AE_ENABLE, d.m_HasAutoExposure != 0);
-    if (d.m_HasAutoExposure) c.SetCheck(IDC_AE_ENABLE, d.GetAutoExposure() != 0);
+    if (d.m_HasAutoExposure) c.SetCheck(IDC_AE_ENABLE, autoExposure != 0);
 
     d.GetAETargetRange();
     if (d.m_HasAETarget) {
-        EnableAll(c, {IDC_TARGET, IDC_TARGET_VALUE}, c.IsChecked(IDC_AE_ENABLE));
-        SetRange(c, IDC_TARGET, d.m_AETargetRange.minimum, d.m_AETargetRange.maximum);
+        EnableAll({IDC_TARGET, IDC_TARGET_VALUE}, c.IsChecked(IDC_AE_ENABLE));
+        SetRange(IDC_TARGET, d.m_AETargetRange);
         PlaceSlider(IDC_TARGET, d.GetAETarget());
     } else {
-        EnableAll(c, {IDC_TARGET, IDC_TARGET_VALUE}, false);
+        EnableAll({IDC_TARGET, IDC_TARGET_VALUE}, false);
     }
 
-    d.GetExposureRange();
-    const ValueRange& exposure = d.m_ExposureRange;
-    c.SetRangeMax(IDC_EXPOSURE, ExposureSteps(exposure.maximum, exposure.step), true);
-    c.SetRangeMin(IDC_EXPOSURE, ExposureSteps(exposure.minimum, exposure.step), true);
+    SetExposureRange();
     PlaceExposure(d.GetExposure());
-    c.Enable(IDC_EXPOSURE, !d.m_HasAutoExposure || d.GetAutoExposure() == 0);
+    c.Enable(IDC_EXPOSURE, !d.m_HasAutoExposure || autoExposure == 0);
 
     d.GetAnaloggainRange();
     if (GainIsSlider()) {
-        EnableAll(c, {IDC_GAIN, IDC_GAIN_VALUE}, true);
-        EnableAll(c, {IDC_GAIN_HIGH, IDC_GAIN_LOW, IDC_GAIN_HDR}, false);
-        SetRange(c, IDC_GAIN, d.m_GainRange.minimum, d.m_GainRange.maximum);
+        EnableAll({IDC_GAIN, IDC_GAIN_VALUE}, true);
+        EnableAll({IDC_GAIN_HIGH, IDC_GAIN_LOW, IDC_GAIN_HDR}, false);
+        SetRange(IDC_GAIN, d.m_GainRange);
         PlaceSlider(IDC_GAIN, d.GetAnaloggain());
     } else {
-        EnableAll(c, {IDC_GAIN, IDC_GAIN_VALUE}, false);
-        EnableAll(c, {IDC_GAIN_HIGH, IDC_GAIN_LOW, IDC_GAIN_HDR}, true);
+        EnableAll({IDC_GAIN, IDC_GAIN_VALUE}, false);
+        EnableAll({IDC_GAIN_HIGH, IDC_GAIN_LOW, IDC_GAIN_HDR}, true);
         int gain = d.GetAnaloggain();
         ShowGainMode(gain);
         d.SetAnaloggain(gain);
     }
 
     d.GetGammaRange();
-    SetRange(c, IDC_GAMMA, d.m_GammaRange.minimum, d.m_GammaRange.maximum);
+    SetRange(IDC_GAMMA, d.m_GammaRange);
     PlaceSlider(IDC_GAMMA, d.GetGamma());
     c.Enable(IDC_GAMMA, true);
 
     d.GetContrastRange();
-    EnableAll(c, {IDC_CONTRAST, IDC_CONTRAST_VALUE}, d.m_HasContrast != 0);
+    EnableAll({IDC_CONTRAST, IDC_CONTRAST_VALUE}, d.m_HasContrast != 0);
     if (d.m_HasContrast) {
-        SetRange(c, IDC_CONTRAST, d.m_ContrastRange.minimum, d.m_ContrastRange.maximum);
+        SetRange(IDC_CONTRAST, d.m_ContrastRange);
         PlaceSlider(IDC_CONTRAST, d.GetContrast());
     }
 
     if (d.GetPixelclockCount() == 1) {
-        EnableAll(c, {IDC_SPEED_FIRST, IDC_SPEED_SECOND}, false);
+        EnableAll({IDC_SPEED_FIRST, IDC_SPEED_SECOND}, false);
     } else {
-        EnableAll(c, {IDC_SPEED_FIRST, IDC_SPEED_SECOND}, true);
-        int speed = d.GetPixelclock();
-        if (speed == 1) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_FIRST);
-        if (speed == 2) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_SECOND);
+        EnableAll({IDC_SPEED_FIRST, IDC_SPEED_SECOND}, true);
+        ShowSpeed(d.GetPixelclock());
     }
 
     c.SetCheck(IDC_HFLIP, d.GetHFlip() != 0);
     c.SetCheck(IDC_VFLIP, d.GetVFlip() != 0);
 
     d.GetBlacklevelRange();
-    EnableAll(c, {IDC_BLACK_LEVEL, IDC_BLACK_LEVEL_VALUE}, d.m_HasBlacklevel != 0);
+    EnableAll({IDC_BLACK_LEVEL, IDC_BLACK_LEVEL_VALUE}, d.m_HasBlacklevel != 0);
     if (d.m_HasBlacklevel) {
-        SetRange(c, IDC_BLACK_LEVEL, d.m_BlacklevelRange.minimum, d.m_BlacklevelRange.maximum);
+        SetRange(IDC_BLACK_LEVEL, d.m_BlacklevelRange);
         PlaceSlider(IDC_BLACK_LEVEL, d.GetBlacklevel());
     }
 
@@ -104,16 +87,16 @@ void PinDialog::SetToDlg() {
     if (d.m_HasFlatfield) c.Enable(IDC_FLAT_FIELD_CALC, true);
 
     d.GetSharpnessRange();
-    EnableAll(c, {IDC_PIN_STRENGTH, IDC_SHARPNESS, IDC_PIN_SHARPNESS_VALUE}, d.m_HasSharpness != 0);
+    EnableAll({IDC_PIN_STRENGTH, IDC_SHARPNESS, IDC_PIN_SHARPNESS_VALUE}, d.m_HasSharpness != 0);
     if (d.m_HasSharpness) {
-        SetRange(c, IDC_SHARPNESS, d.m_SharpnessRange.minimum, d.m_SharpnessRange.maximum);
+        SetRange(IDC_SHARPNESS, d.m_SharpnessRange);
         PlaceSlider(IDC_SHARPNESS, d.GetSharpness());
     }
 
     d.QueryWhiteBalance();
     int w = d.GetWhiteBalanceState();
     if (!d.m_HasOnePushWhiteBalanceOnly) {
-        EnableAll(c, {IDC_WB_ONE_PUSH, IDC_WB_AUTO}, false);
+        EnableAll({IDC_WB_ONE_PUSH, IDC_WB_AUTO}, false);
     } else if (w == 2) {
         c.Enable(IDC_WB_ONE_PUSH, false);
         c.Enable(IDC_WB_AUTO, true);
@@ -131,17 +114,14 @@ void PinDialog::SetToDlg() {
     EnableChannelControls(d.m_HasChannelGain && w != 2);
     if (d.m_HasChannelGain) {
         d.GetChannelGain();
-        const ValueRange& range = d.m_ChannelGainRange;
-        SetRange(c, IDC_RED_GAIN, range.minimum, range.maximum);
-        SetRange(c, IDC_BLUE_GAIN, range.minimum, range.maximum);
-        SetRange(c, IDC_GREEN_GAIN, range.minimum, range.maximum);
+        SetChannelGainRanges();
         PlaceChannelGainsFromCamera();
     }
 
     d.GetSaturationRange();
-    EnableAll(c, {IDC_SATURATION, IDC_SATURATION_VALUE}, d.m_HasSaturation != 0);
+    EnableAll({IDC_SATURATION, IDC_SATURATION_VALUE}, d.m_HasSaturation != 0);
     if (d.m_HasSaturation) {
-        SetRange(c, IDC_SATURATION, d.m_SaturationRange.minimum, d.m_SaturationRange.maximum);
+        SetRange(IDC_SATURATION, d.m_SaturationRange);
         PlaceSlider(IDC_SATURATION, d.GetSaturation());
     }
 }
@@ -151,7 +131,7 @@ void PinDialog::SetToDlg() {
 void PinDialog::AfterCommand(int id) {
     if (id == IDC_AE_ENABLE) {
         bool on = m_Controls.IsChecked(IDC_AE_ENABLE);
-        EnableAll(m_Controls, {IDC_TARGET, IDC_TARGET_VALUE}, on && m_Device.m_HasAETarget);
+        EnableAll({IDC_TARGET, IDC_TARGET_VALUE}, on && m_Device.m_HasAETarget);
         m_Controls.Enable(IDC_EXPOSURE, !on);
     } else if (id == IDC_WB_AUTO) {
         EnableChannelControls(!m_Controls.IsChecked(IDC_WB_AUTO));
@@ -161,17 +141,12 @@ void PinDialog::AfterCommand(int id) {
 void PinDialog::Load() {
     CameraDevice& d = m_Device;
     platform::Controls& c = m_Controls;
-    int team = TeamIndex();
-    {
-        platform::AutoLock hold(d.m_TeamLock);
-        d.ToggleCapture();
-        d.LoadTeam(team);
-        d.ToggleCapture();
-    }
+    LoadCheckedTeam();
 
-    if (d.GetAutoExposure() != 0 && d.m_HasAutoExposure) {
+    int autoExposure = d.GetAutoExposure();
+    if (autoExposure != 0 && d.m_HasAutoExposure) {
         c.SetCheck(IDC_AE_ENABLE, true);
-        d.SetAutoExposure(d.GetAutoExposure());
+        d.SetAutoExposure(autoExposure);
     } else {
         c.SetCheck(IDC_AE_ENABLE, false);
         double e = d.GetExposure();
@@ -195,8 +170,7 @@ void PinDialog::Load() {
 
     int speed = d.GetPixelclock();
     if (d.GetPixelclockCount() > 1) {
-        if (speed == 1) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_FIRST);
-        if (speed == 2) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_SECOND);
+        ShowSpeed(speed);
         d.SetPixelclock(speed);
     }
 

@@ -6,27 +6,10 @@
 
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
-#include "platform/Lock.h"
 #include "settings_praxo/ExposureScale.h"
 #include "settings_praxo/SettingsIds.h"
 
 namespace settings_praxo {
-namespace {
-
-void SetRange(platform::Controls& controls, int id, double minimum, double maximum) {
-    controls.SetRangeMax(id, TruncateToInt(maximum), true);
-    controls.SetRangeMin(id, TruncateToInt(minimum), true);
-}
-
-void SetRange(platform::Controls& controls, int id, const ValueRange& range) {
-    SetRange(controls, id, range.minimum, range.maximum);
-}
-
-void EnableAll(platform::Controls& controls, std::initializer_list<int> ids, bool enabled) {
-    for (int id : ids) controls.Enable(id, enabled);
-}
-
-}  // namespace
 
 SettingsPanel::SettingsPanel(platform::Controls& controls, CameraDevice& device, PanelClock& clock,
                              std::function<void()> setPageDirty, uint32_t activateTick,
@@ -59,9 +42,7 @@ void SettingsPanel::SetToDlg() {
     c.SetCheck(IDC_VFLIP, d.GetVFlip() == 1);
     c.SetCheck(IDC_WB_AUTO, d.GetWhiteBalanceState() == 2);
 
-    int speed = d.GetPixelclock();
-    if (speed == 1) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_FIRST);
-    if (speed == 0) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_SECOND);
+    ShowSpeed(d.GetPixelclock());
 
     int gain = d.GetAnaloggain();
     if (GainIsSlider())
@@ -90,33 +71,27 @@ void SettingsPanel::SetToDlg() {
 void SettingsPanel::CameraFreshRange() {
     platform::DebugOutput("PropertyPage::CameraFreshRange");
     CameraDevice& d = m_Device;
-    platform::Controls& c = m_Controls;
     d.GetPixelclockCount();
 
-    d.GetExposureRange();
-    const ValueRange& exposure = d.m_ExposureRange;
-    c.SetRangeMax(IDC_EXPOSURE, ExposureSteps(exposure.maximum, exposure.step), true);
-    c.SetRangeMin(IDC_EXPOSURE, ExposureSteps(exposure.minimum, exposure.step), true);
+    SetExposureRange();
 
     d.GetAnaloggainRange();
-    SetRange(c, IDC_GAIN, d.m_GainRange);
+    SetRange(IDC_GAIN, d.m_GainRange);
     d.GetAETargetRange();
-    SetRange(c, IDC_TARGET, d.m_AETargetRange);
+    SetRange(IDC_TARGET, d.m_AETargetRange);
     d.GetGammaRange();
-    SetRange(c, IDC_GAMMA, d.m_GammaRange);
+    SetRange(IDC_GAMMA, d.m_GammaRange);
     d.GetContrastRange();
-    SetRange(c, IDC_CONTRAST, d.m_ContrastRange);
+    SetRange(IDC_CONTRAST, d.m_ContrastRange);
     d.GetBlacklevelRange();
-    SetRange(c, IDC_BLACK_LEVEL, d.m_BlacklevelRange);
+    SetRange(IDC_BLACK_LEVEL, d.m_BlacklevelRange);
     d.GetSharpnessRange();
-    SetRange(c, IDC_SHARPNESS, d.m_SharpnessRange);
+    SetRange(IDC_SHARPNESS, d.m_SharpnessRange);
     d.GetSaturationRange();
-    SetRange(c, IDC_SATURATION, d.m_SaturationRange);
+    SetRange(IDC_SATURATION, d.m_SaturationRange);
 
     d.GetChannelGainRange();
-    SetRange(c, IDC_RED_GAIN, d.m_ChannelGainRange);
-    SetRange(c, IDC_BLUE_GAIN, d.m_ChannelGainRange);
-    SetRange(c, IDC_GREEN_GAIN, d.m_ChannelGainRange);
+    SetChannelGainRanges();
 
     d.QueryWhiteBalance();
     d.QueryMonochrome();
@@ -128,7 +103,7 @@ void SettingsPanel::CameraEnableWindow() {
     CameraDevice& d = m_Device;
     platform::Controls& c = m_Controls;
 
-    EnableAll(c, {IDC_SPEED_FIRST, IDC_SPEED_SECOND}, d.m_HighNormalSpeed != 0);
+    EnableAll({IDC_SPEED_FIRST, IDC_SPEED_SECOND}, d.m_HighNormalSpeed != 0);
     if (d.m_HighNormalSpeed || d.m_MainsFrequencySpeed) {
         // Each name lives in the adapter's slot only until the next query.
         c.SetText(IDC_SPEED_SECOND, d.GetPixelclockName(0));
@@ -136,8 +111,7 @@ void SettingsPanel::CameraEnableWindow() {
     }
 
     bool autoExposure = d.GetAutoExposure() != 0;
-    EnableAll(c,
-              {IDC_EXPOSURE_MIN, IDC_EXPOSURE_SEC, IDC_EXPOSURE_MS, IDC_EXPOSURE_US, IDC_UNIT_MIN, IDC_UNIT_SEC,
+    EnableAll({IDC_EXPOSURE_MIN, IDC_EXPOSURE_SEC, IDC_EXPOSURE_MS, IDC_EXPOSURE_US, IDC_UNIT_MIN, IDC_UNIT_SEC,
                IDC_UNIT_MS, IDC_UNIT_US, IDC_EXPOSURE_SET, IDC_TIME_CAPTION, IDC_EXPOSURE},
               !autoExposure);
 
@@ -148,10 +122,10 @@ void SettingsPanel::CameraEnableWindow() {
     for (int id : {IDC_GAIN_HIGH, IDC_GAIN_LOW, IDC_GAIN_HDR}) c.Show(id, d.m_GainIsMode != 0);
 
     c.Enable(IDC_AE_ENABLE, d.m_HasAutoExposure != 0);
-    EnableAll(c, {IDC_TARGET_CAPTION, IDC_TARGET, IDC_TARGET_VALUE}, autoExposure && d.m_HasAETarget);
-    EnableAll(c, {IDC_GAMMA, IDC_GAMMA_VALUE, IDC_GAMMA_CAPTION}, d.m_HasGamma != 0);
-    EnableAll(c, {IDC_CONTRAST, IDC_CONTRAST_CAPTION, IDC_CONTRAST_VALUE}, d.m_HasContrast != 0);
-    EnableAll(c, {IDC_BLACK_LEVEL_CAPTION, IDC_BLACK_LEVEL, IDC_BLACK_LEVEL_VALUE}, d.m_HasBlacklevel != 0);
+    EnableAll({IDC_TARGET_CAPTION, IDC_TARGET, IDC_TARGET_VALUE}, autoExposure && d.m_HasAETarget);
+    EnableAll({IDC_GAMMA, IDC_GAMMA_VALUE, IDC_GAMMA_CAPTION}, d.m_HasGamma != 0);
+    EnableAll({IDC_CONTRAST, IDC_CONTRAST_CAPTION, IDC_CONTRAST_VALUE}, d.m_HasContrast != 0);
+    EnableAll({IDC_BLACK_LEVEL_CAPTION, IDC_BLACK_LEVEL, IDC_BLACK_LEVEL_VALUE}, d.m_HasBlacklevel != 0);
     c.Enable(IDC_FLAT_FIELD_CALC, d.m_HasFlatfield != 0);
     c.Enable(IDC_FLAT_FIELD, d.m_HasFlatfield && d.GetFlatfieldState() == 1);
 
@@ -166,13 +140,12 @@ void SettingsPanel::CameraEnableWindow() {
         c.Enable(IDC_WB_AUTO, false);
     }
 
-    EnableAll(c, {IDC_SATURATION, IDC_SATURATION_VALUE, IDC_SATURATION_CAPTION}, d.m_HasSaturation != 0);
+    EnableAll({IDC_SATURATION, IDC_SATURATION_VALUE, IDC_SATURATION_CAPTION}, d.m_HasSaturation != 0);
     bool channels = d.m_HasChannelGain && d.GetWhiteBalanceState() != 2;
-    EnableAll(c,
-              {IDC_RED_GAIN, IDC_RED_VALUE, IDC_RED_CAPTION, IDC_GREEN_GAIN, IDC_GREEN_VALUE, IDC_GREEN_CAPTION,
+    EnableAll({IDC_RED_GAIN, IDC_RED_VALUE, IDC_RED_CAPTION, IDC_GREEN_GAIN, IDC_GREEN_VALUE, IDC_GREEN_CAPTION,
                IDC_BLUE_GAIN, IDC_BLUE_VALUE, IDC_BLUE_CAPTION},
               channels);
-    EnableAll(c, {IDC_SHARPNESS, IDC_SHARPNESS_CAPTION, IDC_SHARPNESS_VALUE}, d.m_HasSharpness != 0);
+    EnableAll({IDC_SHARPNESS, IDC_SHARPNESS_CAPTION, IDC_SHARPNESS_VALUE}, d.m_HasSharpness != 0);
     c.Enable(IDC_MONOCHROME, d.m_HasMonochrome != 0);
 }
 
@@ -215,17 +188,8 @@ void SettingsPanel::OnVScroll(int request, int trackPosition) {
 void SettingsPanel::Load() {
     CameraDevice& d = m_Device;
     platform::Controls& c = m_Controls;
-    int team = TeamIndex();
-    {
-        // The pin's dialog runs the same three steps under this lock.
-        platform::AutoLock hold(d.m_TeamLock);
-        d.ToggleCapture();
-        d.LoadTeam(team);
-        d.ToggleCapture();
-    }
-    int speed = d.GetPixelclock();
-    if (speed == 1) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_FIRST);
-    if (speed == 0) c.CheckRadioButton(IDC_SPEED_FIRST, IDC_SPEED_SECOND, IDC_SPEED_SECOND);
+    LoadCheckedTeam();
+    ShowSpeed(d.GetPixelclock());
 
     double e = d.GetExposure();
     int gain = d.GetAnaloggain();
