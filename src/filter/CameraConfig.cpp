@@ -108,12 +108,8 @@ int CameraConfig::LoadFile(const char* path) {
     File file(std::fopen(name.c_str(), "rb"));
     if (!file) return 0;
     Bytes bytes{};
-    std::size_t length = 0;
-    while (length < kFileSize) {
-        const std::size_t got = std::fread(bytes + length, 1, kFileSize - length, file.get());
-        if (got == 0) break;
-        length += got;
-    }
+    // fread comes back short only at the end of the file or on an error.
+    const std::size_t length = std::fread(bytes, 1, kFileSize, file.get());
     // A read error (natively: a folder opens but cannot be read) is not a short file.
     if (std::ferror(file.get())) return 0;
     Decode(*this, bytes, length);

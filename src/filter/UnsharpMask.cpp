@@ -318,28 +318,18 @@ void VerticalNarrow(const int16_t* const* rows, std::size_t n, const Kernel& k, 
     }
 }
 
-template <int R>
-void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
-                   const Strength& s) {
-    Sharpen(image, width, height, work, work.narrow.data(),
-            [&k](const uint8_t* p, std::size_t n, int16_t* out) { HorizontalNarrow<R>(p, n, k, out); },
-            [&k, &s](const int16_t* const* r, std::size_t n, uint8_t* row) {
-                if (PlainOutput(s))
-                    VerticalNarrow<R, true>(r, n, k, row, s);
-                else
-                    VerticalNarrow<R, false>(r, n, k, row, s);
-            });
-}
-
-void Run(uint8_t* image, int width, int height, Workspace& work, const Kernel& k, const Strength& s) {
-    switch (k.reach) {
-        case 1: return SharpenNarrow<1>(image, width, height, work, k, s);
-        case 2: return SharpenNarrow<2>(image, width, height, work, k, s);
-        case 3: return SharpenNarrow<3>(image, width, height, work, k, s);
-        case 4: return SharpenNarrow<4>(image, width, height, work, k, s);
-        default: return SharpenNarrow<5>(image, width, height, work, k, s);
+// The two passes of the 16-bit path, for RunNarrow.
+struct Passes {
+    template <int R>
+    static void Horizontal(const uint8_t* padded, std::size_t n, const Kernel& k, int16_t* out) {
+        HorizontalNarrow<R>(padded, n, k, out);
     }
-}
+    template <int R, bool Plain>
+    static void Vertical(const int16_t* const* rows, std::size_t n, const Kernel& k, uint8_t* row,
+                         const Strength& s) {
+        VerticalNarrow<R, Plain>(rows, n, k, row, s);
+    }
+};
 
 }  // namespace sse2
 #endif
@@ -473,28 +463,18 @@ void VerticalNarrow(const int16_t* const* rows, std::size_t n, const Kernel& k, 
     }
 }
 
-template <int R>
-void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
-                   const Strength& s) {
-    Sharpen(image, width, height, work, work.narrow.data(),
-            [&k](const uint8_t* p, std::size_t n, int16_t* out) { HorizontalNarrow<R>(p, n, k, out); },
-            [&k, &s](const int16_t* const* r, std::size_t n, uint8_t* row) {
-                if (PlainOutput(s))
-                    VerticalNarrow<R, true>(r, n, k, row, s);
-                else
-                    VerticalNarrow<R, false>(r, n, k, row, s);
-            });
-}
-
-void Run(uint8_t* image, int width, int height, Workspace& work, const Kernel& k, const Strength& s) {
-    switch (k.reach) {
-        case 1: return SharpenNarrow<1>(image, width, height, work, k, s);
-        case 2: return SharpenNarrow<2>(image, width, height, work, k, s);
-        case 3: return SharpenNarrow<3>(image, width, height, work, k, s);
-        case 4: return SharpenNarrow<4>(image, width, height, work, k, s);
-        default: return SharpenNarrow<5>(image, width, height, work, k, s);
+// The two passes of the 16-bit path, for RunNarrow.
+struct Passes {
+    template <int R>
+    static void Horizontal(const uint8_t* padded, std::size_t n, const Kernel& k, int16_t* out) {
+        HorizontalNarrow<R>(padded, n, k, out);
     }
-}
+    template <int R, bool Plain>
+    static void Vertical(const int16_t* const* rows, std::size_t n, const Kernel& k, uint8_t* row,
+                         const Strength& s) {
+        VerticalNarrow<R, Plain>(rows, n, k, row, s);
+    }
+};
 
 // The table as sixteen shuffles of sixteen entries each. For row h of the table the index
 // x - 16 h, raised by 0x70 with saturation, keeps its low nibble when x lies in that row and
@@ -522,6 +502,31 @@ void ApplyTable(uint8_t* image, std::size_t bytes, const uint8_t (&table)[256]) 
 #pragma GCC pop_options
 #endif
 
+// The 16-bit path over the passes of one instruction set, its reach fixed at compile time.
+template <typename Passes, int R>
+void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
+                   const Strength& s) {
+    Sharpen(image, width, height, work, work.narrow.data(),
+            [&k](const uint8_t* p, std::size_t n, int16_t* out) { Passes::template Horizontal<R>(p, n, k, out); },
+            [&k, &s](const int16_t* const* r, std::size_t n, uint8_t* row) {
+                if (PlainOutput(s))
+                    Passes::template Vertical<R, true>(r, n, k, row, s);
+                else
+                    Passes::template Vertical<R, false>(r, n, k, row, s);
+            });
+}
+
+template <typename Passes>
+void RunNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k, const Strength& s) {
+    switch (k.reach) {
+        case 1: return SharpenNarrow<Passes, 1>(image, width, height, work, k, s);
+        case 2: return SharpenNarrow<Passes, 2>(image, width, height, work, k, s);
+        case 3: return SharpenNarrow<Passes, 3>(image, width, height, work, k, s);
+        case 4: return SharpenNarrow<Passes, 4>(image, width, height, work, k, s);
+        default: return SharpenNarrow<Passes, 5>(image, width, height, work, k, s);
+    }
+}
+
 UnsharpMaskIsa DetectIsa() {
 #ifdef UNSHARP_AVX2
     __builtin_cpu_init();
@@ -543,10 +548,10 @@ void Run(UnsharpMaskIsa isa, uint8_t* image, int width, int height, Workspace& w
          const Kernel& k, const Strength& s) {
     if (UseNarrow(isa, k)) {
 #ifdef UNSHARP_AVX2
-        if (isa == UnsharpMaskIsa::Avx2) return avx2::Run(image, width, height, work, k, s);
+        if (isa == UnsharpMaskIsa::Avx2) return RunNarrow<avx2::Passes>(image, width, height, work, k, s);
 #endif
 #ifdef UNSHARP_VECTOR
-        return sse2::Run(image, width, height, work, k, s);
+        return RunNarrow<sse2::Passes>(image, width, height, work, k, s);
 #endif
     }
     Sharpen(image, width, height, work, work.wide.data(),
