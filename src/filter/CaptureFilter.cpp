@@ -36,8 +36,6 @@ void CaptureFilter::CreatePin(LPCWSTR name, const GUID& category) {
 CaptureFilter::~CaptureFilter() {
     // First to last; each pin's destructor takes it out of CSource's array as well.
     for (std::unique_ptr<OutPushPin>& pin : m_Pins) pin.reset();
-    m_Camera.reset();
-    m_Pins.clear();
 }
 
 OutPushPin* CaptureFilter::OwnPin(int index) const {

@@ -160,7 +160,6 @@ OutPushPin::~OutPushPin() {
     // leave the dialog's thread waiting for messages that never come.
     if (m_HostedDialog && g_PinDialog == m_HostedDialog) EndHostedDialog();
     m_DialogThread.Join();
-    m_MediaTypes.clear();
 }
 
 STDMETHODIMP OutPushPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -220,6 +219,13 @@ int OutPushPin::AddMediaType(const CMediaType& type) {
 void OutPushPin::SetCurrentType(const AM_MEDIA_TYPE& type) {
     CAutoLock hold(m_pFilter->pStateLock());
     m_mt = type;
+}
+
+void OutPushPin::SelectRecordedType() {
+    CameraConfig record;
+    GetConfig(&record);
+    const int index = record.m_Format.m_Resolution;
+    if (index >= 0 && index < MediaTypeCount()) SetCurrentType(m_MediaTypes[static_cast<size_t>(index)]);
 }
 
 bool OutPushPin::DialogConditionHolds(bool freshSetRes) {
@@ -337,10 +343,7 @@ STDMETHODIMP OutPushPin::GetNumberOfCapabilities(int* piCount, int* piSize) {
             device.SetResolution(device.GetResolution());
         }
         g_DialogPending = 0;
-        CameraConfig record;
-        GetConfig(&record);
-        const int index = record.m_Format.m_Resolution;
-        if (index >= 0 && index < MediaTypeCount()) SetCurrentType(m_MediaTypes[static_cast<size_t>(index)]);
+        SelectRecordedType();
     }
     *piCount = MediaTypeCount();
     *piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
@@ -384,10 +387,7 @@ STDMETHODIMP OutPushPin::GetFormat(AM_MEDIA_TYPE** ppmt) {
         g_DialogConfig.LoadFile(nullptr);
         ShowSettingDialog();
         g_DialogPending = 0;
-        CameraConfig record;
-        GetConfig(&record);
-        const int index = record.m_Format.m_Resolution;
-        if (index >= 0 && index < MediaTypeCount()) SetCurrentType(m_MediaTypes[static_cast<size_t>(index)]);
+        SelectRecordedType();
     }
     {
         CAutoLock hold(m_pFilter->pStateLock());
@@ -433,11 +433,7 @@ STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
     SetCurrentType(*pmt);
 
     IFilterGraph* graph = m_pFilter->GetFilterGraph();
-    ComPtr<IPin> peer;
-    if (graph && SUCCEEDED(ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer) {
-        peer.Reset();
-        graph->Reconnect(static_cast<IPin*>(this));
-    }
+    if (graph && IsConnected()) graph->Reconnect(static_cast<IPin*>(this));
     return S_OK;
 }
 
@@ -682,8 +678,6 @@ STDMETHODIMP OutPushPin::GetConfig(CameraConfig* pConfig) {
 STDMETHODIMP OutPushPin::SetConfig(CameraConfig* pConfig) {
     Trace("OutPushPin::SetConfig", "SetConfig");
     if (!pConfig || !m_Camera || m_Camera->SetConfig(pConfig) == 0) return E_FAIL;
-    CMediaType type;
-    if (GetMediaType(0, &type) != S_OK) return E_FAIL;
-    SetCurrentType(type);
-    return S_OK;
+    // GetMediaType makes the type it chooses the current one; no copy is needed here.
+    return GetMediaType(0, nullptr) == S_OK ? S_OK : E_FAIL;
 }

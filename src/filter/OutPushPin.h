@@ -109,6 +109,8 @@ private:
     // Ends the pin-hosted dialog and wakes its thread so that its loop sees the handle gone.
     static void EndHostedDialog();
     void SetCurrentType(const AM_MEDIA_TYPE& type);
+    // Makes the type of the record's resolution current, when the record names one we offer.
+    void SelectRecordedType();
 
     GUID m_Category;
     LPCWSTR m_PinName;
