@@ -5,10 +5,27 @@
 #include <cmath>
 
 namespace settings_praxo {
+namespace {
 
-// A float setting read back as double is off by up to 6e-8 of its size; a millionth
-// covers that with room and is still far below half a step for any real range.
-constexpr double kSnapTolerance = 1e-6;
+// The adapter writes the exposure as a float, so the camera may hand back the float
+// nearest to what was set (8.03 comes back as 8.0299997). Such a value stands for
+// anything within half a float step of it; the quotient inherits that spread.
+double FloatSpread(double milliseconds) {
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 3.0e38) return 0.0;
+    float asFloat = static_cast<float>(milliseconds);
+    if (static_cast<double>(asFloat) != milliseconds || asFloat == 0.0f) return 0.0;
+    float next = std::nextafter(asFloat, 2.0f * asFloat);
+    return std::fabs(static_cast<double>(next) - milliseconds) / 2.0;
+}
+
+int Snapped(double quotient, double spread) {
+    if (std::isnan(quotient)) return 0;
+    double nearest = std::round(quotient);
+    if (std::fabs(quotient - nearest) <= std::max(kWholeStepTolerance, spread)) quotient = nearest;
+    return TruncateToInt(quotient);
+}
+
+}  // namespace
 
 int TruncateToInt(double value) {
     if (std::isnan(value)) return 0;
@@ -17,18 +34,15 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-int TruncateSnapped(double value) {
-    if (std::isnan(value)) return 0;
-    double nearest = std::round(value);
-    if (std::fabs(value - nearest) <= kSnapTolerance * std::max(1.0, std::fabs(value))) value = nearest;
-    return TruncateToInt(value);
-}
+int TruncateSnapped(double value) { return Snapped(value, 0.0); }
 
 int ExposureSteps(double milliseconds, double step) {
     if (!(step > 0.0)) return 0;
-    return TruncateSnapped(milliseconds / step);
+    return Snapped(milliseconds / step, FloatSpread(milliseconds) / step);
 }
 
-int ExposureMicroseconds(double milliseconds) { return TruncateSnapped(milliseconds * 1000.0); }
+int ExposureMicroseconds(double milliseconds) {
+    return Snapped(milliseconds * 1000.0, FloatSpread(milliseconds) * 1000.0);
+}
 
 }  // namespace settings_praxo

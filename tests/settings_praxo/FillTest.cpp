@@ -217,6 +217,30 @@ TEST(ExposureScale, StepsAndMicrosecondsSurviveBinaryRounding) {
     EXPECT_EQ(ExposureMicroseconds(803 * 0.01), 8030);
 }
 
+// The snap is absolute: within a millionth of a whole number counts as it, further off
+// truncates, however large the value.
+TEST(ExposureScale, WholeNumberToleranceIsAbsolute) {
+    struct Case {
+        double milliseconds, step;
+        int steps, micros;
+    };
+    const Case cases[] = {
+        {999.9996, 0.1, 9999, 999999},         // half a second and more: still truncated
+        {499.9996, 0.1, 4999, 499999},
+        {60000.0 - 4e-4, 1.0, 59999, 59999999},
+        {2.0000000004, 0.1, 20, 2000},         // 4e-9 over a whole step
+        {1999.9999999995, 1.0, 2000, 2000000},  // 5e-7 under: counts as whole
+        {1999.999998, 1.0, 1999, 1999999},      // 2e-6 under: truncated
+        {0.5000000005, 0.0001, 5000, 500},
+        {0.49999999, 0.0001, 4999, 499},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        EXPECT_EQ(ExposureSteps(c.milliseconds, c.step), c.steps);
+        EXPECT_EQ(ExposureMicroseconds(c.milliseconds), c.micros);
+    }
+}
+
 TEST(SettingsFill, OpeningAndPaintingLeavesTheCameraAsItWas) {
     const char* const exposures[] = {
         "exposure = 0.1 1000 0.1 20\n",
