@@ -34,6 +34,7 @@ double Ratio(double value, double neutral) { return neutral > 0 ? value / neutra
 Camera::Camera(const CameraModel& model) : m_Model(model) {
     m_Resolution = model.initialResolution;
     m_Speed = model.initialSpeed;
+    m_Depth = model.initialDepth;
     for (int id = 0; id < kPropertySlots; ++id) m_Properties[id] = model.properties[id].defaultValue;
     for (double& c : m_Channel) c = model.properties[PRAXO_PROP_CHANNEL_GAIN].defaultValue;
 }

@@ -153,6 +153,7 @@ bool ApplyCameraKey(CameraModel& cam, const std::string& key, const std::string&
     if (key == "product") return ParseInt(value, cam.product);
     if (key == "resolution") return ParseInt(value, cam.initialResolution);
     if (key == "speed") return ParseInt(value, cam.initialSpeed);
+    if (key == "sample_depth") return ParseInt(value, cam.initialDepth);
     if (key == "auto_exposure") return ParseBool(value, cam.autoExposure);
     if (key == "flat_field") return ParseBool(value, cam.flatField);
     if (key == "monochrome") return ParseBool(value, cam.monochrome);
@@ -186,6 +187,10 @@ bool CheckCamera(const CameraModel& cam, std::string& error) {
     }
     if (!cam.speeds.empty() && (cam.initialSpeed < 0 || cam.initialSpeed >= static_cast<int>(cam.speeds.size()))) {
         error = "speed index out of range";
+        return false;
+    }
+    if (cam.initialDepth < 8 || cam.initialDepth > 12) {
+        error = "sample depth out of range";
         return false;
     }
     return true;

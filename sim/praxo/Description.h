@@ -36,6 +36,7 @@ struct CameraModel {
     std::vector<FrameSpeed> speeds;
     int initialResolution = 0;
     int initialSpeed = 0;
+    int initialDepth = 8; // capability 2, 8..12
     bool autoExposure = false;
     int whiteBalance = 0; // 0 none, 1 one-push only, 2 one-push and continuous
     bool flatField = false;

@@ -24,14 +24,11 @@ BITMAPINFOHEADER FrameHeader(int width, int height) {
 
 }  // namespace
 
-// The adapter is looked up each time: the engine's destructor releases it.
-CameraDevice& CCamera::Device() { return *CameraDevice::Instance(); }
-
+// The first engine of the process opens the device; the others share it.
 CCamera::CCamera() {
     platform::DebugOutput("CCamera::CCamera");
+    m_DeviceLease = SharedDevice::Process().Acquire();
     CameraDevice& device = Device();
-    device.Open();  // Init decides by the camera count
-    m_SdkOpen = true;
     CopyText(device.m_Name, sizeof device.m_Name, device.DeviceName(0));
     device.LoadSetRes();
     RestoreSavedResolution();
@@ -40,14 +37,19 @@ CCamera::CCamera() {
 // The record file keeps the resolution the pins were last set to, while the camera
 // comes up at its own. The pins offer the camera's resolution but accept only the
 // record's, so a camera left at another one could never connect: put it back first.
+// Another engine's stream keeps its resolution. Either way Confg names the camera's
+// resolution, so a later SetConfig asking for another one is not taken as no change.
 void CCamera::RestoreSavedResolution() {
-    CameraConfig saved;
-    if (!saved.LoadFile(nullptr)) return;
     CameraDevice& device = Device();
-    int index = saved.m_Format.m_Resolution;
-    if (index < 0 || index >= device.GetResolutionCount() || index == device.GetResolution()) return;
-    device.SetResolution(index);
-    Confg.m_Format.m_Resolution = index;
+    CameraConfig saved;
+    if (saved.LoadFile(nullptr)) {
+        int index = saved.m_Format.m_Resolution;
+        platform::AutoLock play(device.m_PlayLock);
+        if (index >= 0 && index < device.GetResolutionCount() && index != device.GetResolution() &&
+            !device.Streaming())
+            device.SetResolution(index);
+    }
+    Confg.m_Format.m_Resolution = device.GetResolution();
 }
 
 CCamera::~CCamera() {
@@ -55,12 +57,11 @@ CCamera::~CCamera() {
     if (m_Playing) Stop();
     if (m_Inited) UnInit();
     device_watch::End();
-    CameraDevice& device = Device();
-    // A capture started from a settings dialog may still run: it must stop writing first.
-    device.SetOutput(nullptr, 0);
+    // Capture may go on for other engines or a settings dialog: the drawing thread
+    // lets go of this buffer before it goes.
+    Device().SetOutput(this, nullptr, 0);
     m_Frame.reset();
-    if (m_SdkOpen) device.Close();
-    CameraDevice::ReleaseInstance();
+    m_DeviceLease.Release();  // the last engine stops capture and closes the device
 }
 
 int CCamera::Init(int) {
@@ -73,6 +74,8 @@ int CCamera::Init(int) {
     device.m_Name[0] = '\0';
     if (device.DeviceCount() < 1) return 0;
     CopyText(device.m_Name, sizeof device.m_Name, device.DeviceName(0));
+    // A camera that is there but did not open (busy elsewhere) captures nothing.
+    if (!device.m_Handle) return 0;
 
     SetConfig(&Confg);
     Confg.m_Format.m_Resolution = device.GetResolution();
@@ -88,7 +91,7 @@ int CCamera::Init(int) {
         platform::AutoLock output(device.m_OutputLock);
         m_Frame.swap(frame);
         m_FrameSize = frameSize;
-        device.SetOutput(m_Frame.get(), capacity);
+        device.SetOutput(this, m_Frame.get(), capacity);
     }
     m_Inited = 1;
     platform::DebugOutputF("\nImageSize [%d,%d]\n", m_Width, m_Height);
@@ -108,8 +111,7 @@ int CCamera::Play() {
     platform::AutoLock hold(m_Lock);
     if (m_Playing == 0) {
         m_Playing = 1;
-        Device().SetRawDepth(8);
-        Device().ToggleCapture();
+        Device().JoinCapture();
     }
     return 1;
 }
@@ -119,7 +121,7 @@ int CCamera::Stop() {
     platform::AutoLock hold(m_Lock);
     if (m_Playing == 1) {
         m_Playing = 0;
-        Device().ToggleCapture();
+        Device().LeaveCapture();
     }
     return 1;
 }
@@ -132,7 +134,15 @@ int CCamera::GetConfig(CameraConfig* config) {
     platform::AutoLock hold(m_Lock);
     CameraDevice& device = Device();
     int team = device.GetTeamIndex();
-    if (team != -1) device.LoadTeam(team);
+    if (team != -1) {
+        // A stored team may carry another resolution, which the library's load applies;
+        // a running stream keeps its own, so its type and frames keep agreeing.
+        platform::AutoLock play(device.m_PlayLock);
+        bool streaming = device.Streaming();
+        int running = streaming ? device.GetResolution() : 0;
+        device.LoadTeam(team);
+        if (streaming && device.GetResolution() != running) device.SetResolution(running);
+    }
 
     config->m_AutoExposure = device.GetAutoExposure();
     config->m_Target = device.GetAETarget();
@@ -158,6 +168,9 @@ int CCamera::GetConfig(CameraConfig* config) {
 }
 
 // Only the resolution is applied here; the settings interfaces write the rest directly.
+// While any engine streams, the camera keeps the stream's resolution: the request is
+// kept in the file only, and Confg keeps the running one, so a later SetConfig applies
+// it once no stream runs.
 int CCamera::SetConfig(CameraConfig* config) {
     platform::DebugOutput("CCamera::SetConfig");
     if (!config) return 0;
@@ -165,7 +178,10 @@ int CCamera::SetConfig(CameraConfig* config) {
 
     platform::AutoLock hold(m_Lock);
     if (config->m_Format.m_Resolution != Confg.m_Format.m_Resolution) {
-        Device().SetResolution(config->m_Format.m_Resolution);
+        CameraDevice& device = Device();
+        platform::AutoLock play(device.m_PlayLock);
+        if (device.Streaming()) return 1;
+        device.SetResolution(config->m_Format.m_Resolution);
         Confg = *config;
     }
     return 1;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "backend_praxo/SharedDevice.h"
 #include "filter/CameraConfig.h"
 #include "filter/CameraEngine.h"
 #include "platform/Lock.h"
@@ -31,7 +32,7 @@ public:
     bool KeptSetRes() override;
 
     platform::Lock m_Lock;  // re-entrant: Init calls SetConfig while holding it
-    bool m_SdkOpen = false;
+    SharedDevice::Lease m_DeviceLease;  // this engine's share of the open device
     int m_Inited = 0;
     int m_Playing = 0;
     int m_Width = 0;
@@ -41,7 +42,7 @@ public:
     CameraConfig Confg;
 
 private:
-    static CameraDevice& Device();
+    CameraDevice& Device() const { return m_DeviceLease.Device(); }
     void RefreshName();
     void RestoreSavedResolution();
 };

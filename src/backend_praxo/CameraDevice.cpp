@@ -1,15 +1,13 @@
 #include "backend_praxo/CameraDevice.h"
 
 #include <cstring>
-#include <mutex>
+
+#include "backend_praxo/SharedDevice.h"
 
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 
 namespace {
-
-std::mutex g_InstanceMutex;
-std::unique_ptr<CameraDevice> g_Instance;
 
 constexpr int kValueTextSize = 64;
 constexpr double kGainModeLimit = 6.0;
@@ -25,19 +23,9 @@ void CopyText(char* destination, std::size_t size, const char* source) {
     destination[length] = '\0';
 }
 
-CameraDevice* CameraDevice::Instance() {
-    std::lock_guard<std::mutex> hold(g_InstanceMutex);
-    if (!g_Instance) g_Instance = std::make_unique<CameraDevice>();
-    return g_Instance.get();
-}
+CameraDevice* CameraDevice::Instance() { return SharedDevice::Process().Instance(); }
 
-void CameraDevice::ReleaseInstance() {
-    std::unique_ptr<CameraDevice> gone;
-    {
-        std::lock_guard<std::mutex> hold(g_InstanceMutex);
-        gone = std::move(g_Instance);
-    }
-}
+void CameraDevice::ReleaseInstance() { SharedDevice::Process().ReleaseUnleased(); }
 
 CameraDevice::CameraDevice() = default;
 

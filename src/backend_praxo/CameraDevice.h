@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend_praxo/praxo_api.h"
 #include "filter/CameraEngine.h"
@@ -24,12 +25,21 @@ struct ValueRange {
     double defaultValue = 0.0;
 };
 
+// One engine's frame buffer, which the drawing thread fills.
+struct FrameOutput {
+    const void* owner = nullptr;
+    unsigned char* buffer = nullptr;
+    std::size_t capacity = 0;
+};
+
 class CameraDevice : public CameraDeviceAccess {
 public:
     static constexpr int kNameLength = 256;
     static constexpr int kSlotLength = 20;
 
+    // The process-wide adapter kept by SharedDevice, which the engines lease.
     static CameraDevice* Instance();
+    // Destroys it unless an engine still holds it.
     static void ReleaseInstance();
 
     CameraDevice();
@@ -106,8 +116,15 @@ public:
 
     // Capture.
     void ToggleCapture();
-    // Where the drawing thread copies frames; null stops the copies.
-    void SetOutput(unsigned char* output, std::size_t capacity);
+    // Capture shared by the engines: it runs while at least one of them plays. The
+    // first player starts it unless it runs already; the last one stops it.
+    void JoinCapture();
+    void LeaveCapture();
+    // Whether an engine plays; hold m_PlayLock to keep the answer while acting on it.
+    bool Streaming();
+    // Where the drawing thread copies frames for `owner` (one buffer per engine);
+    // a null output removes the owner's buffer: once this returns nothing writes into it.
+    void SetOutput(const void* owner, unsigned char* output, std::size_t capacity);
 
     // Parameter teams and start-up settings.
     int SaveTeam(int index);
@@ -121,6 +138,7 @@ public:
     platform::Lock m_TeamLock;
     platform::Lock m_WhiteBalanceLock;
     platform::Lock m_FlatfieldLock;
+    platform::Lock m_PlayLock;  // the player count and the capture start or stop it decides
 
     uint32_t m_CameraCount = 0;
     std::string m_SettingsFolder;
@@ -165,8 +183,12 @@ public:
     std::atomic<int> m_Running{0};
     std::unique_ptr<platform::Event> m_DrawingEnded;  // null while no drawing thread exists
     PRAXO_FRAME m_FrameRecord = {};
-    unsigned char* m_Output = nullptr;
-    std::size_t m_OutputCapacity = 0;
+    std::vector<FrameOutput> m_Outputs;  // under m_OutputLock; changes only off the frame path
+    int m_Players = 0;                   // engines playing, under m_PlayLock
+
+protected:
+    // Starts the drawing thread; false when the system could not.
+    virtual bool StartDrawingThread();
 
 private:
     void StartSequence();

@@ -28,10 +28,42 @@ void CameraDevice::ToggleCapture() {
     CaptureToggleBusy.clear();
 }
 
-void CameraDevice::SetOutput(unsigned char* output, std::size_t capacity) {
+// A capture left running while no engine played (a settings dialog's restart met a
+// stop) is joined as it is: toggling it would turn it off.
+void CameraDevice::JoinCapture() {
+    platform::AutoLock hold(m_PlayLock);
+    ++m_Players;
+    if (m_Running == 0) {
+        SetRawDepth(8);
+        ToggleCapture();
+    }
+}
+
+// Only the last player stops capture, and only a running one: a stop never starts it.
+void CameraDevice::LeaveCapture() {
+    platform::AutoLock hold(m_PlayLock);
+    if (m_Players > 0) --m_Players;
+    if (m_Players == 0 && m_Running == 1) ToggleCapture();
+}
+
+bool CameraDevice::Streaming() {
+    platform::AutoLock hold(m_PlayLock);
+    return m_Players > 0;
+}
+
+void CameraDevice::SetOutput(const void* owner, unsigned char* output, std::size_t capacity) {
     platform::AutoLock hold(m_OutputLock);
-    m_Output = output;
-    m_OutputCapacity = output ? capacity : 0;
+    for (auto it = m_Outputs.begin(); it != m_Outputs.end(); ++it) {
+        if (it->owner != owner) continue;
+        if (output) {
+            it->buffer = output;
+            it->capacity = capacity;
+        } else {
+            m_Outputs.erase(it);
+        }
+        return;
+    }
+    if (output) m_Outputs.push_back(FrameOutput{owner, output, capacity});
 }
 
 void CameraDevice::StartSequence() {
@@ -43,7 +75,16 @@ void CameraDevice::StartSequence() {
     PRAXO_Buf_Alloc(m_Handle, &m_FrameRecord);
     PRAXO_Cap_Start(m_Handle, 0);
     m_DrawingEnded = std::make_unique<platform::Event>(platform::Event::ManualReset);
-    m_DrawingThread.Start([this] { DrawingThread(); });
+    if (StartDrawingThread()) return;
+    // No thread would ever set the end event a stop waits for: leave capture off.
+    m_Running = 0;
+    m_DrawingEnded.reset();
+    PRAXO_Cap_Stop(m_Handle);
+    PRAXO_Buf_Release(m_Handle);
+}
+
+bool CameraDevice::StartDrawingThread() {
+    return m_DrawingThread.Start([this] { DrawingThread(); });
 }
 
 // The flag goes first so the woken thread leaves; the library buffer goes last,
@@ -72,12 +113,12 @@ void CameraDevice::DrawingThread() {
     platform::DebugOutput("Leave drawing thread!\n");
 }
 
-// A frame larger than the engine's buffer (a resolution changed mid-capture) is cut
-// to the buffer; without a buffer nothing is copied.
+// Each engine's buffer gets its own copy. A frame larger than a buffer (a resolution
+// changed mid-capture) is cut to it.
 void CameraDevice::CopyFrame() {
     std::size_t bytes = std::size_t(m_FrameRecord.width) * m_FrameRecord.height * 3;
     const unsigned char* pixels = m_FrameRecord.buffer + m_FrameRecord.headerLength;
     platform::AutoLock hold(m_OutputLock);
-    if (!m_Output) return;
-    std::memcpy(m_Output, pixels, std::min(bytes, m_OutputCapacity));
+    for (const FrameOutput& output : m_Outputs)
+        std::memcpy(output.buffer, pixels, std::min(bytes, output.capacity));
 }

@@ -1,6 +1,7 @@
 // Starting and stopping capture, and what the drawing thread writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
+#include "platform/Lock.h"
 #include "praxo/praxo_sim.h"
 
 namespace {
@@ -126,11 +128,11 @@ TEST_F(CaptureTest, FramesLandInTheOutputWithinItsCapacity) {
         SCOPED_TRACE(c.name);
         Open(kSmallCamera);
         std::vector<unsigned char> memory(c.capacity + 256, kUntouched);
-        m_Device.SetOutput(memory.data(), c.capacity);
+        m_Device.SetOutput(this, memory.data(), c.capacity);
         m_Device.ToggleCapture();
         WaitForFrames(3);
         m_Device.ToggleCapture();
-        m_Device.SetOutput(nullptr, 0);
+        m_Device.SetOutput(this, nullptr, 0);
 
         std::size_t changed = 0;
         for (std::size_t i = 0; i < c.written; ++i) changed += memory[i] != kUntouched;
@@ -143,14 +145,84 @@ TEST_F(CaptureTest, FramesLandInTheOutputWithinItsCapacity) {
     }
 }
 
-TEST_F(CaptureTest, NoOutputMeansNoCopy) {
+// Each engine's buffer gets every frame: both carry the same frames side by side.
+TEST_F(CaptureTest, EveryOutputGetsTheFrames) {
     Open(kSmallCamera);
-    m_Device.SetOutput(nullptr, 123);
-    EXPECT_EQ(0u, m_Device.m_OutputCapacity);
+    std::vector<unsigned char> first(kFrameBytes, kUntouched), second(kFrameBytes, kUntouched);
+    int engineA = 0, engineB = 0;
+    m_Device.SetOutput(&engineA, first.data(), first.size());
+    m_Device.SetOutput(&engineB, second.data(), second.size());
     m_Device.ToggleCapture();
     WaitForFrames(3);
     m_Device.ToggleCapture();
-    EXPECT_EQ(0, m_Device.m_Running.load());
+    int counter = PraxoSim_FrameCounterAt(first.data(), kWidth, kHeight, 0, 0);
+    EXPECT_GE(counter, 1);
+    EXPECT_EQ(counter, PraxoSim_FrameCounterAt(second.data(), kWidth, kHeight, 0, 0));
+    m_Device.SetOutput(&engineA, nullptr, 0);
+    m_Device.SetOutput(&engineB, nullptr, 0);
+}
+
+// An engine that lets go of its buffer (it is about to free it) gets no write into it
+// afterwards, while frames go on arriving for the others.
+TEST_F(CaptureTest, RemovedOutputIsNotWrittenWhileFramesArrive) {
+    Open(kSmallCamera);
+    std::vector<unsigned char> gone(kFrameBytes, kUntouched), kept(kFrameBytes, kUntouched);
+    int engineA = 0, engineB = 0;
+    m_Device.SetOutput(&engineA, gone.data(), gone.size());
+    m_Device.SetOutput(&engineB, kept.data(), kept.size());
+    m_Device.SetOutput(&engineB, nullptr, 0);
+    m_Device.SetOutput(&engineB, kept.data(), kept.size());  // replaced, not doubled
+    // Read as an engine reads, under the lock the drawing thread writes under.
+    auto counterOf = [this](const std::vector<unsigned char>& buffer) {
+        platform::AutoLock hold(m_Device.m_OutputLock);
+        return PraxoSim_FrameCounterAt(buffer.data(), kWidth, kHeight, 0, 0);
+    };
+    m_Device.ToggleCapture();
+    WaitForFrames(2);
+    ASSERT_GE(counterOf(gone), 1);
+
+    m_Device.SetOutput(&engineA, nullptr, 0);
+    std::fill(gone.begin(), gone.end(), kUntouched);
+    int before = counterOf(kept);
+    int after = before;
+    for (int i = 0; i < 500 && after <= before + 2; ++i) {
+        platform::SleepMs(10);
+        after = counterOf(kept);
+    }
+    m_Device.ToggleCapture();
+    m_Device.SetOutput(&engineB, nullptr, 0);
+    EXPECT_GT(after, before + 2);  // frames kept arriving
+    for (std::size_t i = 0; i < gone.size(); ++i) ASSERT_EQ(kUntouched, gone[i]) << "byte " << i;
+    EXPECT_TRUE(m_Device.m_Outputs.empty());
+}
+
+// The system refuses the drawing thread: nothing would set the end event a stop waits
+// for, so capture is left off and the library's capture and buffer are given back.
+class NoThreadDevice : public CameraDevice {
+protected:
+    bool StartDrawingThread() override { return false; }
+};
+
+TEST_F(CaptureTest, DrawingThreadThatDidNotStartLeavesCaptureOff) {
+    ResetWorld(kSmallCamera);
+    NoThreadDevice device;
+    device.Open();
+    PraxoSim_ClearCallLog();
+    device.ToggleCapture();
+    EXPECT_EQ(0, device.m_Running.load());
+    ASSERT_EQ(nullptr, device.m_DrawingEnded);
+    std::vector<int> at = FirstPositions({"PRAXO_Buf_Alloc", "PRAXO_Cap_Start", "PRAXO_Cap_Stop", "PRAXO_Buf_Release"});
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        ASSERT_GE(at[i], 0) << i;
+        EXPECT_LT(at[i], at[i + 1]) << i;
+    }
+    // A player that joins and leaves again neither waits nor stops anything twice.
+    device.JoinCapture();
+    device.LeaveCapture();
+    EXPECT_EQ(2u, CallsTo("PRAXO_Cap_Start").size());
+    EXPECT_EQ(2u, CallsTo("PRAXO_Buf_Release").size());
+    EXPECT_TRUE(CallsTo("PRAXO_Buf_AbortWait").empty());
+    device.Close();
 }
 
 // A removed camera makes every wait fail at once; the thread must not spin on it.

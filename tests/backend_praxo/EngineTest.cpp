@@ -42,8 +42,9 @@ TEST_F(EngineTest, InitTwiceSizesTheBufferOnce) {
     EXPECT_EQ(640 * 480 * 3, m_Camera->m_FrameSize.load());
     EXPECT_EQ(3, m_Camera->Confg.m_Format.m_Resolution);
     EXPECT_STREQ("ABC", Device().m_Name);
-    EXPECT_EQ(m_Camera->m_Frame.get(), Device().m_Output);
-    EXPECT_EQ(std::size_t(2) * 640 * 480 * 3, Device().m_OutputCapacity);
+    ASSERT_EQ(1u, Device().m_Outputs.size());
+    EXPECT_EQ(m_Camera->m_Frame.get(), Device().m_Outputs[0].buffer);
+    EXPECT_EQ(std::size_t(2) * 640 * 480 * 3, Device().m_Outputs[0].capacity);
 }
 
 TEST_F(EngineTest, InitAfterUnInitFollowsTheNewResolution) {
