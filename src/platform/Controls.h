@@ -12,7 +12,12 @@ constexpr int kNotifyCustomDraw = -12;       // NM_CUSTOMDRAW: a trackbar repain
 constexpr int kNotifyReleasedCapture = -16;  // NM_RELEASEDCAPTURE: the user let go of a thumb
 constexpr int kCommandClicked = 0;           // BN_CLICKED
 constexpr int kCommandSelectionChange = 1;   // CBN_SELCHANGE
-constexpr int kCommandEditChange = 0x0300;   // EN_CHANGE
+// An edit's text changes: EN_UPDATE before it is shown, then EN_CHANGE. Focus moving
+// in and out of an edit sends EN_SETFOCUS and EN_KILLFOCUS.
+constexpr int kCommandEditSetFocus = 0x0100;   // EN_SETFOCUS
+constexpr int kCommandEditKillFocus = 0x0200;  // EN_KILLFOCUS
+constexpr int kCommandEditChange = 0x0300;     // EN_CHANGE
+constexpr int kCommandEditUpdate = 0x0400;     // EN_UPDATE
 
 // WM_VSCROLL request codes (SB_...).
 constexpr int kScrollLineUp = 0;
@@ -53,7 +58,8 @@ public:
     virtual bool IsEnabled(int id) const = 0;
     virtual void Show(int id, bool shown) = 0;
     virtual bool IsShown(int id) const = 0;
-    // Setting an edit control's text from code sends it EN_CHANGE, as a user's typing does.
+    // Setting an edit control's text from code sends EN_UPDATE and then EN_CHANGE, as each
+    // of a user's keystrokes does; a label's text sends nothing.
     virtual void SetText(int id, const char* text) = 0;
     // Copies at most size-1 characters and a terminator; returns the characters copied.
     virtual std::size_t GetText(int id, char* buffer, std::size_t size) const = 0;

@@ -85,9 +85,17 @@ bool MemoryControls::IsShown(int id) const {
 void MemoryControls::SetText(int id, const char* text) {
     m_TextHistory.emplace_back(id, text ? text : "");
     Control* control = Find(id);
-    if (!control) return;
-    control->text = text ? text : "";
-    if (control->entry.kind == ControlKind::Edit) Command(id, kCommandEditChange);
+    if (control) ReplaceText(*control, text ? text : "");
+}
+
+// The handlers of the notifications may read the text, so it is in place first.
+void MemoryControls::ReplaceText(Control& control, const std::string& text) {
+    int id = control.entry.id;
+    bool edit = control.entry.kind == ControlKind::Edit;
+    control.text = text;
+    if (!edit) return;
+    Command(id, kCommandEditUpdate);
+    Command(id, kCommandEditChange);
 }
 
 std::size_t MemoryControls::GetText(int id, char* buffer, std::size_t size) const {
@@ -236,9 +244,24 @@ void MemoryControls::Paint() {
     }
 }
 
+// Only edits report the focus: buttons do so only with BS_NOTIFY, which no template uses.
+void MemoryControls::MoveFocus(int id) {
+    if (m_Focus == id) return;
+    int old = m_Focus;
+    m_Focus = id;
+    const Control* previous = Find(old, ControlKind::Edit);
+    if (previous) Command(old, kCommandEditKillFocus);
+    if (Find(id, ControlKind::Edit)) Command(id, kCommandEditSetFocus);
+}
+
 void MemoryControls::Click(int id) {
     Control* control = Find(id);
     if (!control || !control->enabled || !control->shown) return;
+    ControlKind kind = control->entry.kind;
+    if (kind == ControlKind::Button || kind == ControlKind::CheckBox || kind == ControlKind::RadioButton) {
+        MoveFocus(id);
+        control = Find(id);
+    }
     if (control->entry.kind == ControlKind::CheckBox) {
         control->checked = !control->checked;
     } else if (control->entry.kind == ControlKind::RadioButton) {
@@ -254,7 +277,13 @@ void MemoryControls::Click(int id) {
 void MemoryControls::Type(int id, const char* text) {
     Control* control = Find(id, ControlKind::Edit);
     if (!control || !control->enabled || !control->shown) return;
-    SetText(id, text);
+    MoveFocus(id);
+    ReplaceText(*Find(id), "");
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (Find(id)->entry.digitsOnly && (*c < '0' || *c > '9')) continue;
+        Control& edit = *Find(id);
+        ReplaceText(edit, edit.text + *c);
+    }
 }
 
 void MemoryControls::Drag(int id, int position) {

@@ -2,7 +2,8 @@
 // A dialog in memory with the behaviour the settings logic relies on from Win32: a
 // trackbar notifies its parent whenever it repaints (Paint() is the window "painting"),
 // CheckRadioButton clears its whole identifier range, an edit whose text is set from
-// code sends EN_CHANGE. The test side also plays the user: clicks, typing, dragging.
+// code sends EN_UPDATE and EN_CHANGE. The test side also plays the user: clicks, typing,
+// dragging, with the keyboard focus following the hand as it does on a real dialog.
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct ControlEntry {
     bool enabled = true;
     bool shown = true;
     int group = 0;
+    bool digitsOnly = false;  // an edit that refuses other characters (ES_NUMBER)
 };
 
 class MemoryControls final : public Controls {
@@ -64,7 +66,9 @@ public:
     // The window paints: every shown trackbar that needs it repaints, in template order,
     // and sends NM_CUSTOMDRAW. The first paint repaints them all.
     void Paint();
-    // The user's actions; disabled or hidden controls ignore them.
+    // The user's actions; disabled or hidden controls ignore them. A click gives the
+    // button the focus; typing gives the edit the focus, empties it and enters one
+    // character at a time (EN_UPDATE and EN_CHANGE for each one the edit takes).
     void Click(int id);
     void Type(int id, const char* text);
     void Drag(int id, int position);
@@ -103,10 +107,13 @@ private:
     static void Clamp(Control& slider);
     void Notify(int id, int code);
     void Command(int id, int code);
+    void MoveFocus(int id);
+    void ReplaceText(Control& control, const std::string& text);
 
     std::vector<Control> m_Controls;
     std::vector<std::pair<int, std::string>> m_TextHistory;
     ControlEvents* m_Events = nullptr;
+    int m_Focus = 0;
     int m_ScrollPos = 0;
     int m_ContentOffset = 0;
     Rect m_LastClip;

@@ -72,7 +72,7 @@ void CameraPanel::WriteNumber(int id, int value, NumberStyle style) {
     WriteEdit(id, text);
 }
 
-// Labels take the same path: for them no EN_CHANGE comes back.
+// Labels take the same path: for them nothing comes back.
 void CameraPanel::WriteEdit(int id, const char* text) {
     int outer = m_EditBeingWritten;
     m_EditBeingWritten = id;
@@ -213,8 +213,9 @@ bool CameraPanel::ApplySlider(int id) {
 // ---- Commands ----
 
 void CameraPanel::OnCommand(int id, int code) {
-    // Filling an edit from code sends EN_CHANGE back at once; that is no change of the user's.
-    if (code == platform::kCommandEditChange && id != 0 && id == m_EditBeingWritten) return;
+    // Filling an edit from code sends EN_UPDATE and EN_CHANGE back at once, whatever else
+    // a real edit may add: nothing an edit says while we write it is the user's doing.
+    if (id != 0 && id == m_EditBeingWritten) return;
     CommandSeen(id, code);
     if (code != platform::kCommandClicked) return;
     if (RunCommand(id)) AfterCommand(id);

@@ -118,7 +118,7 @@ private:
     int Poll(Read read, Busy busy, uint32_t pauseMs, bool& gaveUp);
 
     uint32_t m_BusyWaitLimitMs = kBusyWaitLimitMs;
-    int m_EditBeingWritten = 0;  // its EN_CHANGE is our own doing, not the user's
+    int m_EditBeingWritten = 0;  // its notifications are our own doing, not the user's
 };
 
 }  // namespace settings_praxo

@@ -335,6 +335,7 @@ SettingsPanel& SettingsPage::Activate(platform::Controls& panel, const platform:
     m_rcDlg = {0, 0, panelRect.Width(), panelRect.Height()};
     m_rcScroll = {0, 0, pageClient.Width() - 6, pageClient.Height() - 50};
     m_dwActivateTick = m_Clock.Now();
+    m_TeamAtDeactivation = 0;
     m_Panel.reset();
     m_Panel = std::make_unique<SettingsPanel>(panel, m_Device, m_Clock, [this] { SetPageDirty(); },
                                               m_dwActivateTick, m_rcDlg, m_rcScroll);
@@ -345,12 +346,13 @@ SettingsPanel& SettingsPage::Activate(platform::Controls& panel, const platform:
 void SettingsPage::OnDeactivate() {
     platform::DebugOutput("PropertyPage::OnDeactivate");
     if (m_Configure) m_Configure->SetConfig(&m_Config);
+    if (m_Panel) m_TeamAtDeactivation = m_Panel->TeamIndex();
     m_Panel.reset();
 }
 
 void SettingsPage::OnApplyChanges() {
     platform::DebugOutput("PropertyPage::OnApplyChanges");
-    m_Device.SaveTeam(m_Panel ? m_Panel->TeamIndex() : 0);
+    m_Device.SaveTeam(m_Panel ? m_Panel->TeamIndex() : m_TeamAtDeactivation);
     if (m_Panel) m_Panel->GetFromDlg(m_Config);
     if (m_Configure) m_Configure->SetConfig(&m_Config);
 }

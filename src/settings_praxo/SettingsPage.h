@@ -95,6 +95,9 @@ private:
     platform::Rect m_rcDlg;
     uint32_t m_dwActivateTick = 0;
     std::unique_ptr<SettingsPanel> m_Panel;
+    // The team the radios showed when the panel went: a frame may apply a page it has
+    // already left.
+    int m_TeamAtDeactivation = 0;
 };
 
 }  // namespace settings_praxo

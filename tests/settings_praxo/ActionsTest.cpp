@@ -83,7 +83,7 @@ TEST(SettingsDirty, TypingAnExposureMarksThePageButAppliesNothing) {
     PageRig rig;
     rig.OpenAndPaint();
     rig.ui.Type(IDC_EXPOSURE_MS, "35");
-    EXPECT_EQ(rig.dirty, 1);
+    EXPECT_GE(rig.dirty, 1);  // once for each notification the box sends
     EXPECT_TRUE(CallsStartingWith("PRAXO_Prop_SetValue").empty());
 }
 

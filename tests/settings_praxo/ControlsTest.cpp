@@ -4,7 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "ControlCases.h"
+#include "Layouts.h"
 #include "platform/MemoryControls.h"
+#include "settings_praxo/SettingsIds.h"
 
 using platform::ControlKind;
 
@@ -28,14 +31,14 @@ TEST(MemoryControls, CheckRadioButtonClearsEveryCheckInTheRange) {
     EXPECT_TRUE(ui.IsChecked(12));
 }
 
-TEST(MemoryControls, EditsSetFromCodeSendEnChangeLabelsDoNot) {
+TEST(MemoryControls, EditsSetFromCodeSendEnUpdateThenEnChangeLabelsDoNot) {
     Recorder r;
     platform::MemoryControls ui({{30, ControlKind::Edit}, {31, ControlKind::Label}});
     ui.SetEvents(&r);
     ui.SetText(30, "12");
     ui.SetText(31, "x");
-    ASSERT_EQ(r.commands.size(), 1u);
-    EXPECT_EQ(r.commands[0], std::make_pair(30, platform::kCommandEditChange));
+    std::vector<std::pair<int, int>> want = {{30, platform::kCommandEditUpdate}, {30, platform::kCommandEditChange}};
+    EXPECT_EQ(r.commands, want);
 }
 
 TEST(MemoryControls, SlidersNotifyWhenTheyRepaint) {
@@ -101,6 +104,31 @@ TEST(MemoryControls, ComboSelectionOutsideTheListClearsIt) {
     ui.SetSelection(40, 5);
     EXPECT_EQ(ui.GetSelection(40), -1);
     EXPECT_EQ(ui.Items(40), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+
+// The table the Wine tests also run over the real templates.
+namespace {
+
+struct MemoryHand final : ControlHand {
+    explicit MemoryHand(platform::MemoryControls& ui) : ui(ui) {}
+    void Click(int id) override { ui.Click(id); }
+    void Type(int id, const char* text) override { ui.Type(id, text); }
+    platform::MemoryControls& ui;
+};
+
+TEST(MemoryControls, SendWhatTheRealControlsSend) {
+    for (const ControlCase& c : ControlCases()) {
+        SCOPED_TRACE(c.name);
+        platform::MemoryControls ui(c.dialog == IDD_FORMAT_PAGE ? FormatPageLayout() : SettingsPanelLayout());
+        Recorder r;
+        ui.SetEvents(&r);
+        MemoryHand hand(ui);
+        PerformActions(c, ui, hand);
+        EXPECT_EQ(CheckOutcome(c, ui, r.commands), "");
+        EXPECT_TRUE(r.notes.empty());
+    }
 }
 
 }  // namespace

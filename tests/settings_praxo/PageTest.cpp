@@ -169,6 +169,29 @@ TEST(SettingsPage, ConnectFetchesTheRecordAndDeactivationReturnsItUnread) {
     EXPECT_FALSE(rig.page.Connected());
 }
 
+// A frame may apply a page after leaving it: the team is the one shown when it left.
+TEST(SettingsPage, ApplyAfterDeactivationSavesTheTeamCheckedThen) {
+    struct Case {
+        int radio;  // 0: none checked
+        const char* team;
+    };
+    const Case cases[] = {{IDC_TEAM_B, "PARAMETER_TEAM_B"}, {IDC_TEAM_D, "PARAMETER_TEAM_D"}, {0, "PARAMETER_TEAM_A"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.team);
+        PageRig rig;
+        ConfigureRecord record;
+        rig.page.OnConnect(std::make_unique<RecordingLink>(record));
+        rig.OpenAndPaint();
+        if (c.radio) rig.ui.Click(c.radio);
+        rig.page.OnDeactivate();
+        ClearCallLog();
+        rig.page.OnApplyChanges();
+        EXPECT_EQ(CallsStartingWith("PRAXO_File_SaveProfiles"),
+                  std::vector<std::string>{std::string("PRAXO_File_SaveProfiles ") + c.team});
+        EXPECT_EQ(record.sets.size(), 2u);
+    }
+}
+
 TEST(SettingsPage, WithoutConfigureThePanelStillWorks) {
     PageRig rig;
     rig.page.OnConnect(nullptr);
