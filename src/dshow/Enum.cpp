@@ -1,5 +1,6 @@
 #include "dshow/Enum.h"
 
+#include "dshow/ComBoundary.h"
 #include "dshow/Filter.h"
 #include "dshow/MediaType.h"
 #include "dshow/Pin.h"
@@ -81,8 +82,11 @@ STDMETHODIMP CEnumPins::Clone(IEnumPins** ppEnum) {
         *ppEnum = nullptr;
         return VFW_E_ENUM_OUT_OF_SYNC;
     }
-    *ppEnum = new CEnumPins(m_pFilter, m_Position, m_Version);
-    return S_OK;
+    *ppEnum = nullptr;
+    return ComBoundary([&]() -> HRESULT {
+        *ppEnum = new CEnumPins(m_pFilter, m_Position, m_Version);
+        return S_OK;
+    });
 }
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, int position)
@@ -147,6 +151,9 @@ STDMETHODIMP CEnumMediaTypes::Reset() {
 
 STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum) {
     if (!ppEnum) return E_POINTER;
-    *ppEnum = new CEnumMediaTypes(m_pPin, m_Position);
-    return S_OK;
+    *ppEnum = nullptr;
+    return ComBoundary([&]() -> HRESULT {
+        *ppEnum = new CEnumMediaTypes(m_pPin, m_Position);
+        return S_OK;
+    });
 }

@@ -1,5 +1,6 @@
 #include "dshow/Factory.h"
 
+#include "dshow/ComBoundary.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -30,15 +31,17 @@ public:
         *ppv = nullptr;
         // An aggregated object can only hand its inner unknown to its outer object.
         if (outer && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-        HRESULT hr = S_OK;
-        CUnknown* object = m_pTemplate->CreateInstance(outer, &hr);
-        if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-        // The creation reference keeps the object alive across a failed query,
-        // which then deletes it through its own count.
-        object->NonDelegatingAddRef();
-        if (SUCCEEDED(hr)) hr = object->NonDelegatingQueryInterface(riid, ppv);
-        object->NonDelegatingRelease();
-        return hr;
+        return ComBoundary([&]() -> HRESULT {
+            HRESULT hr = S_OK;
+            CUnknown* object = m_pTemplate->CreateInstance(outer, &hr);
+            if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+            // The creation reference keeps the object alive across a failed query,
+            // which then deletes it through its own count.
+            object->NonDelegatingAddRef();
+            if (SUCCEEDED(hr)) hr = object->NonDelegatingQueryInterface(riid, ppv);
+            object->NonDelegatingRelease();
+            return hr;
+        });
     }
     STDMETHODIMP LockServer(BOOL lock) override {
         if (lock) {
@@ -68,9 +71,11 @@ HRESULT KitDllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
     for (int i = 0; i < g_cTemplates; ++i) {
         if (!g_Templates[i].IsClassID(clsid)) continue;
-        // Constructed with the one reference handed to the caller.
-        *ppv = static_cast<IClassFactory*>(new CClassFactory(&g_Templates[i]));
-        return S_OK;
+        return ComBoundary([&]() -> HRESULT {
+            // Constructed with the one reference handed to the caller.
+            *ppv = static_cast<IClassFactory*>(new CClassFactory(&g_Templates[i]));
+            return S_OK;
+        });
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }

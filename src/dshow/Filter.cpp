@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "dshow/ComBoundary.h"
 #include "dshow/Enum.h"
 #include "dshow/Pin.h"
 #include "dshow/SourceStream.h"
@@ -103,9 +104,12 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** pClock) {
 
 STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** ppEnum) {
     if (!ppEnum) return E_POINTER;
-    // Born with the reference handed to the caller.
-    *ppEnum = new CEnumPins(this);
-    return S_OK;
+    *ppEnum = nullptr;
+    return ComBoundary([&]() -> HRESULT {
+        // Born with the reference handed to the caller.
+        *ppEnum = new CEnumPins(this);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {

@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <uuids.h>
 
+#include "dshow/ComBoundary.h"
 #include "dshow/Enum.h"
 #include "dshow/Filter.h"
 
@@ -167,6 +168,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
         *pmt = AM_MEDIA_TYPE();
         return VFW_E_NOT_CONNECTED;
     }
+    platform::AutoLock type(m_TypeLock);
     return CopyMediaType(pmt, &m_mt);
 }
 
@@ -204,9 +206,12 @@ STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
 
 STDMETHODIMP CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
     if (!ppEnum) return E_POINTER;
-    // Born with the reference handed to the caller.
-    *ppEnum = new CEnumMediaTypes(this);
-    return S_OK;
+    *ppEnum = nullptr;
+    return ComBoundary([&]() -> HRESULT {
+        // Born with the reference handed to the caller.
+        *ppEnum = new CEnumMediaTypes(this);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CBasePin::QueryInternalConnections(IPin** /*apPin*/, ULONG* /*nPin*/) { return E_NOTIMPL; }
@@ -236,7 +241,17 @@ STDMETHODIMP CBasePin::SetSink(IQualityControl* piqc) {
 
 HRESULT CBasePin::GetMediaType(int /*position*/, CMediaType* /*pMediaType*/) { return E_UNEXPECTED; }
 
-HRESULT CBasePin::SetMediaType(const CMediaType* pmt) { return m_mt.Set(*pmt); }
+HRESULT CBasePin::SetMediaType(const CMediaType* pmt) { return SetCurrentType(*pmt); }
+
+CMediaType CBasePin::CurrentType() const {
+    platform::AutoLock type(m_TypeLock);
+    return m_mt;
+}
+
+HRESULT CBasePin::SetCurrentType(const AM_MEDIA_TYPE& type) {
+    platform::AutoLock hold(m_TypeLock);
+    return m_mt.Set(type);
+}
 
 HRESULT CBasePin::CheckConnect(IPin* pPin) {
     PIN_DIRECTION other;

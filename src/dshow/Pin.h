@@ -10,6 +10,7 @@
 #include "dshow/CritSec.h"
 #include "dshow/MediaType.h"
 #include "dshow/Unknown.h"
+#include "platform/Lock.h"
 
 class CBaseFilter;
 
@@ -69,6 +70,11 @@ public:
     virtual HRESULT Inactive();
     virtual HRESULT Run(REFERENCE_TIME tStart);
 
+    // A copy of the pin's current type, taken under its type lock.
+    CMediaType CurrentType() const;
+    // Replaces the current type under the type lock; E_OUTOFMEMORY leaves it empty.
+    HRESULT SetCurrentType(const AM_MEDIA_TYPE& type);
+
     bool IsConnected() const { return static_cast<bool>(m_Connected); }
     // Not AddRef'd: valid while connected.
     IPin* GetConnected() const { return m_Connected.Get(); }
@@ -82,7 +88,12 @@ protected:
     const WCHAR* m_pName;  // points into m_NameText
     PIN_DIRECTION m_dir;
     ComPtr<IPin> m_Connected;
-    CMediaType m_mt;  // the connection's type (kept after Disconnect)
+    CMediaType m_mt;  // the connection's type (kept after Disconnect); under m_TypeLock
+    // Guards m_mt alone. Host threads read the type (format queries, sample callbacks)
+    // while a state change holds the state lock and waits for the streaming thread, so
+    // the type cannot share that lock. Nothing waits and no other lock is taken under it;
+    // taken after the state lock where both are held.
+    mutable platform::Lock m_TypeLock;
     ComPtr<IQualityControl> m_pQSink;
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = MAXLONGLONG;
