@@ -4,6 +4,7 @@
 
 #include <uuids.h>
 
+#include "dshow/ComBoundary.h"
 #include "filter/ClassIds.h"
 #include "filter/DeliverableProfile.h"
 #include "filter/IConfigure.h"
@@ -11,9 +12,15 @@
 #include "platform/Debug.h"
 
 CUnknown* CaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
-    // The reference count owns the object from here; the class factory takes the first one.
-    CaptureFilter* filter = new (std::nothrow) CaptureFilter(outer, phr);
-    if (phr) *phr = filter ? S_OK : E_OUTOFMEMORY;
+    CaptureFilter* filter = nullptr;
+    // The engine and the pins allocate as they are built; a failure there unwinds the
+    // whole filter.
+    const HRESULT hr = ComBoundary([&]() -> HRESULT {
+        // The reference count owns the object from here; the class factory takes the first one.
+        filter = new CaptureFilter(outer, phr);
+        return S_OK;
+    });
+    if (phr) *phr = hr;
     return filter;
 }
 
@@ -25,17 +32,24 @@ CaptureFilter::CaptureFilter(LPUNKNOWN outer, HRESULT* phr) : CSource(nullptr, o
 }
 
 void CaptureFilter::CreatePin(LPCWSTR name, const GUID& category) {
-    HRESULT hr = S_OK;
-    std::unique_ptr<OutPushPin> pin(new (std::nothrow) OutPushPin(this, &hr, name));
-    if (!pin) return;
-    pin->Init(0, m_Camera.get(), category);
-    pin->SetupPin();
-    m_Pins.push_back(std::move(pin));
+    // Out of memory anywhere here leaves the filter without this pin.
+    ComBoundary([&]() -> HRESULT {
+        HRESULT hr = S_OK;
+        auto pin = std::make_unique<OutPushPin>(this, &hr, name);
+        pin->Init(0, m_Camera.get(), category);
+        if (pin->SetupPin() == E_OUTOFMEMORY) return E_OUTOFMEMORY;
+        m_Pins.push_back(std::move(pin));
+        return S_OK;
+    });
 }
 
 CaptureFilter::~CaptureFilter() {
+    // A host may release a filter that still runs: the streaming threads call into the
+    // pins and the engine, so they end before either goes.
+    Stop();
     // First to last; each pin's destructor takes it out of CSource's array as well.
     for (std::unique_ptr<OutPushPin>& pin : m_Pins) pin.reset();
+    m_Camera.reset();
 }
 
 OutPushPin* CaptureFilter::OwnPin(int index) const {

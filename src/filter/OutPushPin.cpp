@@ -12,7 +12,9 @@
 #include "filter/CameraEngine.h"
 #include "filter/CaptureFilter.h"
 #include "filter/ClassIds.h"
+#include "dshow/ComBoundary.h"
 #include "filter/DeliverableProfile.h"
+#include "filter/HostedDialogSlot.h"
 #include "filter/PinDialogHook.h"
 #include "filter/UnsharpMask.h"
 #include "platform/Clock.h"
@@ -24,9 +26,6 @@
 int g_DialogPending = 1;
 int g_PartialTypeCount = 0;
 CameraConfig g_DialogConfig;
-CameraEngine* g_SharedCamera = nullptr;
-HWND g_PinDialog = nullptr;
-platform::Event* g_StartEvent = nullptr;
 int g_SharpenFrames = 0;
 float g_SharpenStrength = 0.1f;
 
@@ -114,7 +113,7 @@ INT_PTR CALLBACK SettingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
                 g_DialogConfig.m_Format.m_Resolution =
                     static_cast<int32_t>(SendDlgItemMessageA(dialog, IDC_SETTING_RESOLUTION, CB_GETCURSEL, 0, 0));
                 CurrentCameraDevice().SetResolution(g_DialogConfig.m_Format.m_Resolution);
-                if (g_SharedCamera) g_SharedCamera->SetConfig(&g_DialogConfig);
+                SharedCamera::SetConfig(&g_DialogConfig);
             }
             EndDialog(dialog, 1);
         }
@@ -140,10 +139,6 @@ INT_PTR CALLBACK PinDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 
 const PinDialogHook* g_PinDialogHook = nullptr;
 
-void SignalStart() {
-    if (g_StartEvent) g_StartEvent->Set();
-}
-
 }  // namespace
 
 OutPushPin::OutPushPin(CaptureFilter* filter, HRESULT* phr, LPCWSTR pinName)
@@ -158,7 +153,7 @@ OutPushPin::~OutPushPin() {
     TraceQualifiedOnly("OutPushPin::~OutPushPin");
     // A pin going away while its dialog is still up (the graph was never stopped) must not
     // leave the dialog's thread waiting for messages that never come.
-    if (m_HostedDialog && g_PinDialog == m_HostedDialog) EndHostedDialog();
+    HostedDialogSlot::Instance().EndIfHeldBy(m_DialogTicket);
     m_DialogThread.Join();
 }
 
@@ -192,7 +187,7 @@ void OutPushPin::Init(int, CameraEngine* camera, const GUID& category) {
     Trace("OutPushPin::Init", "Init");
     m_Category = category;
     m_Camera = camera;
-    g_SharedCamera = camera;
+    m_CameraNaming = SharedCamera::Name(camera);
 }
 
 // ---- formats --------------------------------------------------------------------------
@@ -205,20 +200,23 @@ HRESULT OutPushPin::SetupPin() {
     if (m_Camera) m_Camera->GetImageInfos(headers, &count);
     else count = 0;
     count = std::min(std::max(count, 0), kMaxMediaTypes);
-    for (int i = 0; i < count; ++i) AddMediaType(MakeVideoType(headers[i], FrameTimeFor(static_cast<size_t>(i))));
+    for (int i = 0; i < count; ++i) {
+        const int before = MediaTypeCount();
+        if (AddMediaType(MakeVideoType(headers[i], FrameTimeFor(static_cast<size_t>(i)))) == before)
+            return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 
 int OutPushPin::AddMediaType(const CMediaType& type) {
     CAutoLock hold(m_pFilter->pStateLock());
-    m_MediaTypes.push_back(type);
-    m_mt = m_MediaTypes.front();
+    // Out of memory leaves the list as it was: the count does not grow.
+    ComBoundary([&]() -> HRESULT {
+        m_MediaTypes.push_back(type);
+        return S_OK;
+    });
+    if (!m_MediaTypes.empty()) SetCurrentType(m_MediaTypes.front());
     return MediaTypeCount();
-}
-
-void OutPushPin::SetCurrentType(const AM_MEDIA_TYPE& type) {
-    CAutoLock hold(m_pFilter->pStateLock());
-    m_mt = type;
 }
 
 void OutPushPin::SelectRecordedType() {
@@ -238,88 +236,96 @@ void OutPushPin::ShowSettingDialog() {
 }
 
 HRESULT OutPushPin::GetMediaType(int position, CMediaType* pMediaType) {
-    const DeliverableProfile& profile = ActiveProfile();
-    if (profile.qualifiedMessages) platform::DebugOutput("OutPushPin::GetMediaType");
-    else platform::DebugOutputF("GetMediaType(%d)", position);
-    CAutoLock hold(m_pFilter->pStateLock());
+    return ComBoundary([&]() -> HRESULT {
+        const DeliverableProfile& profile = ActiveProfile();
+        if (profile.qualifiedMessages) platform::DebugOutput("OutPushPin::GetMediaType");
+        else platform::DebugOutputF("GetMediaType(%d)", position);
+        CAutoLock hold(m_pFilter->pStateLock());
 
-    if (DialogConditionHolds(profile.freshSetResInGetMediaType)) {
-        g_DialogConfig.LoadFile(nullptr);
-        if (!profile.dialogNeedsCamera || CurrentCameraDevice().DeviceCount() != 0) ShowSettingDialog();
-        g_DialogPending = 0;
-        SetConfig(&g_DialogConfig);
-    }
+        if (DialogConditionHolds(profile.freshSetResInGetMediaType)) {
+            g_DialogConfig.LoadFile(nullptr);
+            if (!profile.dialogNeedsCamera || CurrentCameraDevice().DeviceCount() != 0) ShowSettingDialog();
+            g_DialogPending = 0;
+            SetConfig(&g_DialogConfig);
+        }
 
-    CameraConfig record;
-    GetConfig(&record);
-    if (!profile.qualifiedMessages)
-        platform::DebugOutputF("\ntmpConfig.m_Format.m_Resolution=%d size = %d\n", record.m_Format.m_Resolution,
-                               MediaTypeCount());
-    if (record.m_Format.m_Resolution >= 0) {
-        if (position != 0) return E_INVALIDARG;
-        position = CurrentCameraDevice().GetResolution();
-    }
-    if (position < 0) return E_INVALIDARG;
-    if (position >= MediaTypeCount()) {
-        platform::DebugOutput("VFW_S_NO_MORE_ITEMS");
-        return VFW_S_NO_MORE_ITEMS;
-    }
-    const CMediaType& chosen = m_MediaTypes[static_cast<size_t>(position)];
-    if (pMediaType) *pMediaType = chosen;
-    m_mt = chosen;
-    Trace(nullptr, "m_mt.set");
-    return S_OK;
+        CameraConfig record;
+        GetConfig(&record);
+        if (!profile.qualifiedMessages)
+            platform::DebugOutputF("\ntmpConfig.m_Format.m_Resolution=%d size = %d\n", record.m_Format.m_Resolution,
+                                   MediaTypeCount());
+        if (record.m_Format.m_Resolution >= 0) {
+            if (position != 0) return E_INVALIDARG;
+            position = CurrentCameraDevice().GetResolution();
+        }
+        if (position < 0) return E_INVALIDARG;
+        if (position >= MediaTypeCount()) {
+            platform::DebugOutput("VFW_S_NO_MORE_ITEMS");
+            return VFW_S_NO_MORE_ITEMS;
+        }
+        const CMediaType& chosen = m_MediaTypes[static_cast<size_t>(position)];
+        if (pMediaType) *pMediaType = chosen;
+        SetCurrentType(chosen);
+        Trace(nullptr, "m_mt.set");
+        return S_OK;
+    });
 }
 
 HRESULT OutPushPin::CheckMediaType(const CMediaType* pMediaType) {
-    Trace("OutPushPin::CheckMediaType", "---[CheckMediaType");
-    CAutoLock hold(m_pFilter->pStateLock());
-    if (!pMediaType) {
-        platform::DebugOutput("pMediaType==NULL");
-        return E_INVALIDARG;
-    }
-    const CMediaType& t = *pMediaType;
-    const bool video = t.majortype == MEDIATYPE_Video || t.majortype == MEDIATYPE_Interleaved;
-    if (video && t.formattype == GUID_NULL && t.cbFormat == 0) {
-        // Some hosts keep proposing a bare major type; give in after the third refusal.
-        m_mt = t;
-        ++g_PartialTypeCount;
-        return g_PartialTypeCount > 3 ? S_OK : E_INVALIDARG;
-    }
-    g_PartialTypeCount = 0;
-
-    CameraConfig record;
-    GetConfig(&record);
-    const int k = std::max(record.m_Format.m_Resolution, 0);
-    if (k < MediaTypeCount()) {
-        const CMediaType& offered = m_MediaTypes[static_cast<size_t>(k)];
-        const VIDEOINFOHEADER* mine = VideoHeader(offered);
-        const VIDEOINFOHEADER* theirs = VideoHeader(t);
-        if (offered.majortype == t.majortype && offered.subtype == t.subtype && offered.formattype == t.formattype &&
-            mine && theirs && mine->bmiHeader.biBitCount == theirs->bmiHeader.biBitCount &&
-            mine->bmiHeader.biHeight == theirs->bmiHeader.biHeight &&
-            mine->bmiHeader.biWidth == theirs->bmiHeader.biWidth &&
-            mine->bmiHeader.biCompression == theirs->bmiHeader.biCompression) {
-            m_mt = t;
-            Trace(nullptr, "return==S_OK");
-            return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+        Trace("OutPushPin::CheckMediaType", "---[CheckMediaType");
+        CAutoLock hold(m_pFilter->pStateLock());
+        if (!pMediaType) {
+            platform::DebugOutput("pMediaType==NULL");
+            return E_INVALIDARG;
         }
-    }
-    Trace(nullptr, "CheckMediaType---]");
-    return E_INVALIDARG;
+        const CMediaType& t = *pMediaType;
+        const bool video = t.majortype == MEDIATYPE_Video || t.majortype == MEDIATYPE_Interleaved;
+        if (video && t.formattype == GUID_NULL && t.cbFormat == 0) {
+            // Some hosts keep proposing a bare major type; give in after the third refusal.
+            SetCurrentType(t);
+            ++g_PartialTypeCount;
+            return g_PartialTypeCount > 3 ? S_OK : E_INVALIDARG;
+        }
+        g_PartialTypeCount = 0;
+
+        CameraConfig record;
+        GetConfig(&record);
+        const int k = std::max(record.m_Format.m_Resolution, 0);
+        if (k < MediaTypeCount()) {
+            const CMediaType& offered = m_MediaTypes[static_cast<size_t>(k)];
+            const VIDEOINFOHEADER* mine = VideoHeader(offered);
+            const VIDEOINFOHEADER* theirs = VideoHeader(t);
+            if (offered.majortype == t.majortype && offered.subtype == t.subtype && offered.formattype == t.formattype &&
+                mine && theirs && mine->bmiHeader.biBitCount == theirs->bmiHeader.biBitCount &&
+                mine->bmiHeader.biHeight == theirs->bmiHeader.biHeight &&
+                mine->bmiHeader.biWidth == theirs->bmiHeader.biWidth &&
+                mine->bmiHeader.biCompression == theirs->bmiHeader.biCompression) {
+                SetCurrentType(t);
+                Trace(nullptr, "return==S_OK");
+                return S_OK;
+            }
+        }
+        Trace(nullptr, "CheckMediaType---]");
+        return E_INVALIDARG;
+    });
 }
 
 HRESULT OutPushPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
     Trace("OutPushPin::DecideBufferSize", "DecideBufferSize");
     CAutoLock hold(m_pFilter->pStateLock());
     if (!pAlloc || !pProp) return E_POINTER;
-    const VIDEOINFOHEADER* vih = VideoHeader(m_mt);
-    // A type without a frame description (an accepted partial proposal) cannot be sized.
-    if (!vih) return E_FAIL;
-    long long size = static_cast<LONG>(vih->bmiHeader.biSizeImage);
-    if (size <= 0) {
-        size = static_cast<long long>(vih->bmiHeader.biWidth) * vih->bmiHeader.biHeight * 4;
-        m_mt.SetSampleSize(static_cast<ULONG>(SaturatedLong(size)));
+    long long size = 0;
+    {
+        platform::AutoLock type(m_TypeLock);
+        const VIDEOINFOHEADER* vih = VideoHeader(m_mt);
+        // A type without a frame description (an accepted partial proposal) cannot be sized.
+        if (!vih) return E_FAIL;
+        size = static_cast<LONG>(vih->bmiHeader.biSizeImage);
+        if (size <= 0) {
+            size = static_cast<long long>(vih->bmiHeader.biWidth) * vih->bmiHeader.biHeight * 4;
+            m_mt.SetSampleSize(static_cast<ULONG>(SaturatedLong(size)));
+        }
     }
     pProp->cBuffers = 3;
     pProp->cbBuffer = SaturatedLong(size);
@@ -333,175 +339,195 @@ HRESULT OutPushPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES
 // ---- IAMStreamConfig ------------------------------------------------------------------
 
 STDMETHODIMP OutPushPin::GetNumberOfCapabilities(int* piCount, int* piSize) {
-    TraceQualifiedOnly("OutPushPin::GetNumberOfCapabilities");
-    if (!piCount || !piSize) return E_POINTER;
-    const DeliverableProfile& profile = ActiveProfile();
-    if (DialogConditionHolds(false)) {
-        g_DialogConfig.LoadFile(nullptr);
-        if (profile.reapplyResolutionInCaps) {
-            CameraDeviceAccess& device = CurrentCameraDevice();
-            device.SetResolution(device.GetResolution());
+    return ComBoundary([&]() -> HRESULT {
+        TraceQualifiedOnly("OutPushPin::GetNumberOfCapabilities");
+        if (!piCount || !piSize) return E_POINTER;
+        const DeliverableProfile& profile = ActiveProfile();
+        if (DialogConditionHolds(false)) {
+            g_DialogConfig.LoadFile(nullptr);
+            if (profile.reapplyResolutionInCaps) {
+                CameraDeviceAccess& device = CurrentCameraDevice();
+                device.SetResolution(device.GetResolution());
+            }
+            g_DialogPending = 0;
+            SelectRecordedType();
         }
-        g_DialogPending = 0;
-        SelectRecordedType();
-    }
-    *piCount = MediaTypeCount();
-    *piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
-    return S_OK;
+        *piCount = MediaTypeCount();
+        *piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP OutPushPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) {
-    TraceQualifiedOnly("OutPushPin::GetStreamCaps");
-    if (iIndex < 0 || iIndex >= MediaTypeCount()) return S_FALSE;
-    if (!ppmt || !pSCC) return E_POINTER;
-    const CMediaType& element = m_MediaTypes[static_cast<size_t>(iIndex)];
-    *ppmt = CreateMediaType(&element);
-    if (!*ppmt) return E_OUTOFMEMORY;
+    return ComBoundary([&]() -> HRESULT {
+        TraceQualifiedOnly("OutPushPin::GetStreamCaps");
+        if (iIndex < 0 || iIndex >= MediaTypeCount()) return S_FALSE;
+        if (!ppmt || !pSCC) return E_POINTER;
+        const CMediaType& element = m_MediaTypes[static_cast<size_t>(iIndex)];
+        *ppmt = CreateMediaType(&element);
+        if (!*ppmt) return E_OUTOFMEMORY;
 
-    const VIDEOINFOHEADER* vih = VideoHeader(element);
-    const LONG w = vih ? vih->bmiHeader.biWidth : 0;
-    const LONG h = vih ? vih->bmiHeader.biHeight : 0;
-    const long long bits = static_cast<long long>(vih ? vih->bmiHeader.biBitCount : 0) * h * w;
+        const VIDEOINFOHEADER* vih = VideoHeader(element);
+        const LONG w = vih ? vih->bmiHeader.biWidth : 0;
+        const LONG h = vih ? vih->bmiHeader.biHeight : 0;
+        const long long bits = static_cast<long long>(vih ? vih->bmiHeader.biBitCount : 0) * h * w;
 
-    VIDEO_STREAM_CONFIG_CAPS caps = {};
-    caps.guid = FORMAT_VideoInfo;
-    caps.VideoStandard = 0;
-    caps.InputSize = SIZE{w, h};
-    caps.MinCroppingSize = SIZE{w, h};
-    caps.MaxCroppingSize = SIZE{w, h};
-    caps.MinOutputSize = SIZE{w, h};
-    caps.MaxOutputSize = SIZE{w, h};
-    caps.MinFrameInterval = kMinFrameInterval;
-    caps.MaxFrameInterval = kMaxFrameInterval;
-    caps.MinBitsPerSecond = SaturatedLong(bits / 5);
-    // 24 bits at 50 frames a second passes 2^31 above about 1.79 megapixels.
-    caps.MaxBitsPerSecond = SaturatedLong(bits * 50);
-    std::memcpy(pSCC, &caps, sizeof caps);
-    return S_OK;
+        VIDEO_STREAM_CONFIG_CAPS caps = {};
+        caps.guid = FORMAT_VideoInfo;
+        caps.VideoStandard = 0;
+        caps.InputSize = SIZE{w, h};
+        caps.MinCroppingSize = SIZE{w, h};
+        caps.MaxCroppingSize = SIZE{w, h};
+        caps.MinOutputSize = SIZE{w, h};
+        caps.MaxOutputSize = SIZE{w, h};
+        caps.MinFrameInterval = kMinFrameInterval;
+        caps.MaxFrameInterval = kMaxFrameInterval;
+        caps.MinBitsPerSecond = SaturatedLong(bits / 5);
+        // 24 bits at 50 frames a second passes 2^31 above about 1.79 megapixels.
+        caps.MaxBitsPerSecond = SaturatedLong(bits * 50);
+        std::memcpy(pSCC, &caps, sizeof caps);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP OutPushPin::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    TraceQualifiedOnly("OutPushPin::GetFormat()");
-    if (!ppmt) return E_POINTER;
-    if (DialogConditionHolds(false)) {
-        g_DialogConfig.LoadFile(nullptr);
-        ShowSettingDialog();
-        g_DialogPending = 0;
-        SelectRecordedType();
-    }
-    {
-        CAutoLock hold(m_pFilter->pStateLock());
-        *ppmt = CreateMediaType(&m_mt);
-    }
-    if (!*ppmt) return E_OUTOFMEMORY;
-    CameraConfig record;
-    GetConfig(&record);
-    if (VIDEOINFOHEADER* vih = VideoHeader(**ppmt)) {
-        CameraDeviceAccess& device = CurrentCameraDevice();
-        vih->bmiHeader.biWidth = device.GetResWidth(record.m_Format.m_Resolution);
-        vih->bmiHeader.biHeight = device.GetResHeight(record.m_Format.m_Resolution);
-    }
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+        TraceQualifiedOnly("OutPushPin::GetFormat()");
+        if (!ppmt) return E_POINTER;
+        if (DialogConditionHolds(false)) {
+            g_DialogConfig.LoadFile(nullptr);
+            ShowSettingDialog();
+            g_DialogPending = 0;
+            SelectRecordedType();
+        }
+        {
+            platform::AutoLock type(m_TypeLock);
+            *ppmt = CreateMediaType(&m_mt);
+        }
+        if (!*ppmt) return E_OUTOFMEMORY;
+        CameraConfig record;
+        GetConfig(&record);
+        if (VIDEOINFOHEADER* vih = VideoHeader(**ppmt)) {
+            CameraDeviceAccess& device = CurrentCameraDevice();
+            vih->bmiHeader.biWidth = device.GetResWidth(record.m_Format.m_Resolution);
+            vih->bmiHeader.biHeight = device.GetResHeight(record.m_Format.m_Resolution);
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
-    const DeliverableProfile& profile = ActiveProfile();
-    TraceQualifiedOnly("OutPushPin::SetFormat");
-    if (!pmt) {
-        Trace(nullptr, "pmt---------NULL---------");
-        return S_OK;
-    }
-    if (pmt->formattype == FORMAT_VideoInfo) {
-        Trace(nullptr, "FORMAT_VideoInfo ===== pmt->formattype");
-        CameraConfig record;
-        GetConfig(&record);
-        CameraDeviceAccess& device = CurrentCameraDevice();
-        if (profile.setFormat == SetFormatChoice::KeepCurrent) {
-            record.m_Format.m_Resolution = device.GetResolution();
-        } else if (const VIDEOINFOHEADER* vih = VideoHeader(*pmt)) {
-            const int count = device.GetResolutionCount();
-            for (int i = 0; i < count; ++i) {
-                if (device.GetResWidth(i) == vih->bmiHeader.biWidth &&
-                    device.GetResHeight(i) == vih->bmiHeader.biHeight) {
-                    record.m_Format.m_Resolution = i;
-                    break;
+    return ComBoundary([&]() -> HRESULT {
+        const DeliverableProfile& profile = ActiveProfile();
+        TraceQualifiedOnly("OutPushPin::SetFormat");
+        if (!pmt) {
+            Trace(nullptr, "pmt---------NULL---------");
+            return S_OK;
+        }
+        if (pmt->formattype == FORMAT_VideoInfo) {
+            Trace(nullptr, "FORMAT_VideoInfo ===== pmt->formattype");
+            CameraConfig record;
+            GetConfig(&record);
+            CameraDeviceAccess& device = CurrentCameraDevice();
+            if (profile.setFormat == SetFormatChoice::KeepCurrent) {
+                record.m_Format.m_Resolution = device.GetResolution();
+            } else if (const VIDEOINFOHEADER* vih = VideoHeader(*pmt)) {
+                const int count = device.GetResolutionCount();
+                for (int i = 0; i < count; ++i) {
+                    if (device.GetResWidth(i) == vih->bmiHeader.biWidth &&
+                        device.GetResHeight(i) == vih->bmiHeader.biHeight) {
+                        record.m_Format.m_Resolution = i;
+                        break;
+                    }
                 }
             }
+            SetConfig(&record);
         }
-        SetConfig(&record);
-    }
-    SetCurrentType(*pmt);
+        SetCurrentType(*pmt);
 
-    IFilterGraph* graph = m_pFilter->GetFilterGraph();
-    if (graph && IsConnected()) graph->Reconnect(static_cast<IPin*>(this));
-    return S_OK;
+        IFilterGraph* graph = m_pFilter->GetFilterGraph();
+        if (graph && IsConnected()) graph->Reconnect(static_cast<IPin*>(this));
+        return S_OK;
+    });
 }
 
 // ---- streaming ------------------------------------------------------------------------
 
 HRESULT OutPushPin::OnThreadCreate() {
-    TraceQualifiedOnly("OutPushPin::OnThreadCreate");
-    if (!m_Camera || m_Camera->Init(0) != 1) {
-        MessageBoxA(nullptr, "Camera init failed!", kMessageCaption, MB_OK);
-        return E_FAIL;
-    }
-    const int played = m_Camera->Play();
-    if (!g_PinDialog && platform::InteractiveSwitch()) StartHostedDialog();
-    if (played != 1) {
-        MessageBoxA(nullptr, "Camera play failed!", kMessageCaption, MB_OK);
-        return E_FAIL;
-    }
-    // Makes the engine re-apply the saved parameter team and refresh its kept record.
-    CameraConfig discarded;
-    m_Camera->GetConfig(&discarded);
-    m_Clock.Start(platform::TickCount());
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+        TraceQualifiedOnly("OutPushPin::OnThreadCreate");
+        if (!m_Camera || m_Camera->Init(0) != 1) {
+            MessageBoxA(nullptr, "Camera init failed!", kMessageCaption, MB_OK);
+            return E_FAIL;
+        }
+        const int played = m_Camera->Play();
+        // The first pin to claim the slot starts the one dialog of the process.
+        if (platform::InteractiveSwitch()) {
+            m_DialogTicket = HostedDialogSlot::Instance().Claim();
+            if (m_DialogTicket) StartHostedDialog();
+        }
+        if (played != 1) {
+            MessageBoxA(nullptr, "Camera play failed!", kMessageCaption, MB_OK);
+            return E_FAIL;
+        }
+        // Makes the engine re-apply the saved parameter team and refresh its kept record.
+        CameraConfig discarded;
+        m_Camera->GetConfig(&discarded);
+        m_Clock.Start(platform::TickCount());
+        return S_OK;
+    });
 }
 
 void OutPushPin::StartHostedDialog() {
-    if (!ActiveProfile().waitForDialogStart) {
-        m_DialogThread.Start([this] { Test_Thread(this); });
+    const bool wait = ActiveProfile().waitForDialogStart;
+    if (wait) m_Camera->GetConfig(&g_DialogConfig);
+    m_DialogStarted.Reset();
+    if (!m_DialogThread.Start([this] { Test_Thread(this); })) {
+        HostedDialogSlot::Instance().Vacate(m_DialogTicket);
         return;
     }
-    m_Camera->GetConfig(&g_DialogConfig);
-    platform::Event started{platform::Event::ManualReset};
-    g_StartEvent = &started;
-    // Test_Thread signals on every path, so this wait always ends.
-    if (m_DialogThread.Start([this] { Test_Thread(this); })) started.Wait();
-    g_StartEvent = nullptr;
+    // Test_Thread signals this pin's own event on every path, so the wait always ends.
+    if (wait) m_DialogStarted.Wait();
 }
 
 void OutPushPin::Test_Thread(OutPushPin* pin) {
     TraceQualifiedOnly("OutPushPin::Test_Thread");
     const DeliverableProfile& profile = ActiveProfile();
-    if (g_PinDialog) {
-        SignalStart();
+    HostedDialogSlot& slot = HostedDialogSlot::Instance();
+    // Read once: the pin's next claim may replace it while this thread is still ending.
+    const HostedDialogSlot::Ticket ticket = pin->m_DialogTicket;
+    if (!slot.HeldBy(ticket)) {
+        pin->m_DialogStarted.Set();
         return;
     }
     const DLGPROC procedure = g_PinDialogHook ? g_PinDialogHook->procedure : PinDialogProc;
     HWND dialog = CreateDialogParamA(Resources(), MAKEINTRESOURCEA(IDD_CAMERA_SETTING), nullptr, procedure,
                                      reinterpret_cast<LPARAM>(pin));
     if (!dialog) {
-        SignalStart();
+        slot.Vacate(ticket);
+        pin->m_DialogStarted.Set();
         return;
     }
-    g_PinDialog = dialog;
-    pin->m_HostedDialog = dialog;
-    SetToDlg(dialog, &g_DialogConfig);
-    if (profile.showPinDialog) ShowWindow(dialog, SW_SHOW);
-    SignalStart();
+    // Streaming may have ended while the window was being made.
+    const bool opened = slot.Opened(ticket, dialog);
+    if (opened) {
+        SetToDlg(dialog, &g_DialogConfig);
+        if (profile.showPinDialog) ShowWindow(dialog, SW_SHOW);
+    }
+    pin->m_DialogStarted.Set();
 
     MSG msg;
-    for (;;) {
+    while (opened) {
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0 || !g_PinDialog) break;
+        if (got == 0 || !slot.Shows(ticket, dialog)) break;
         if (got == -1) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    // A loop that ended on WM_QUIT leaves the slot still naming this dialog.
+    slot.Vacate(ticket);
     // Windows go with the thread that created them.
     DestroyWindow(dialog);
-    pin->m_HostedDialog = nullptr;
     Trace(nullptr, "\n^^^^^^=========^^^^^^^^\n");
 }
 
@@ -515,16 +541,6 @@ void OutPushPin::SetToDlg(HWND dialog, CameraConfig* config) {
 }
 
 void InstallPinDialogHook(const PinDialogHook* hook) { g_PinDialogHook = hook; }
-
-void OutPushPin::EndHostedDialog() {
-    HWND dialog = g_PinDialog;
-    if (!dialog) return;
-    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
-    EndDialog(dialog, 1);
-    g_PinDialog = nullptr;
-    // The loop looks at the handle only after a message; make sure one arrives.
-    if (thread) PostThreadMessageA(thread, WM_NULL, 0, 0);
-}
 
 HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
     Trace(nullptr, "\nFillBuffer\n");
@@ -563,10 +579,7 @@ HRESULT OutPushPin::OnThreadDestroy() {
         m_Camera->Stop();
         m_Camera->UnInit();
     }
-    if (g_PinDialog) {
-        EndHostedDialog();
-        g_DialogPending = 1;
-    }
+    if (HostedDialogSlot::Instance().End()) g_DialogPending = 1;
     return S_OK;
 }
 
@@ -647,7 +660,7 @@ STDMETHODIMP OutPushPin::GetDroppedInfo(LONG, LONG*, LONG* plNumCopied) {
 STDMETHODIMP OutPushPin::GetAverageFrameSize(LONG* plAverageSize) {
     Trace("OutPushPin::GetAverageFrameSize", "GetAverageFrameSize");
     if (!plAverageSize) return E_POINTER;
-    CAutoLock hold(m_pFilter->pStateLock());
+    platform::AutoLock type(m_TypeLock);
     *plAverageSize = static_cast<LONG>(m_mt.lSampleSize);
     return S_OK;
 }
@@ -670,14 +683,18 @@ STDMETHODIMP OutPushPin::GetPages(CAUUID* pPages) {
 // ---- IConfigure -----------------------------------------------------------------------
 
 STDMETHODIMP OutPushPin::GetConfig(CameraConfig* pConfig) {
-    Trace("OutPushPin::GetConfig", "GetConfig");
-    if (!pConfig || !m_Camera) return E_FAIL;
-    return m_Camera->GetConfig(pConfig) ? S_OK : E_FAIL;
+    return ComBoundary([&]() -> HRESULT {
+        Trace("OutPushPin::GetConfig", "GetConfig");
+        if (!pConfig || !m_Camera) return E_FAIL;
+        return m_Camera->GetConfig(pConfig) ? S_OK : E_FAIL;
+    });
 }
 
 STDMETHODIMP OutPushPin::SetConfig(CameraConfig* pConfig) {
-    Trace("OutPushPin::SetConfig", "SetConfig");
-    if (!pConfig || !m_Camera || m_Camera->SetConfig(pConfig) == 0) return E_FAIL;
-    // GetMediaType makes the type it chooses the current one; no copy is needed here.
-    return GetMediaType(0, nullptr) == S_OK ? S_OK : E_FAIL;
+    return ComBoundary([&]() -> HRESULT {
+        Trace("OutPushPin::SetConfig", "SetConfig");
+        if (!pConfig || !m_Camera || m_Camera->SetConfig(pConfig) == 0) return E_FAIL;
+        // GetMediaType makes the type it chooses the current one; no copy is needed here.
+        return GetMediaType(0, nullptr) == S_OK ? S_OK : E_FAIL;
+    });
 }

@@ -14,7 +14,9 @@
 #include "dshow/MediaType.h"
 #include "dshow/SourceStream.h"
 #include "filter/CameraConfig.h"
+#include "filter/HostedDialogSlot.h"
 #include "filter/IConfigure.h"
+#include "filter/SharedCamera.h"
 #include "filter/StreamClock.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
@@ -24,13 +26,11 @@ class CaptureFilter;
 
 // Module-wide values shared by every pin of the process. Plain variables without a lock:
 // they are written on the host's format-query threads and on the streaming threads, one at
-// a time in practice.
+// a time in practice. The shared camera and the pin-hosted dialog have owners of their own
+// (SharedCamera, HostedDialogSlot).
 extern int g_DialogPending;            // 1 while the next format query may show "Setting"
 extern int g_PartialTypeCount;         // consecutive partial proposals seen by CheckMediaType
 extern CameraConfig g_DialogConfig;    // the record the dialogs edit
-extern CameraEngine* g_SharedCamera;   // the camera the last OutPushPin::Init named
-extern HWND g_PinDialog;               // the pin-hosted settings dialog, null when none
-extern platform::Event* g_StartEvent;  // signalled once Test_Thread is past its dialog set-up
 extern int g_SharpenFrames;            // set by the pin-hosted dialog where frames are sharpened
 extern float g_SharpenStrength;
 
@@ -99,16 +99,14 @@ public:
 
     const GUID& Category() const { return m_Category; }
     LPCWSTR PinName() const { return m_PinName; }
-    const CMediaType& CurrentMediaType() const { return m_mt; }
+    CMediaType CurrentMediaType() const { return CurrentType(); }
     int MediaTypeCount() const { return static_cast<int>(m_MediaTypes.size()); }
 
 private:
     bool DialogConditionHolds(bool freshSetRes);
     void ShowSettingDialog();
+    // Starts Test_Thread for the dialog slot this pin has claimed.
     void StartHostedDialog();
-    // Ends the pin-hosted dialog and wakes its thread so that its loop sees the handle gone.
-    static void EndHostedDialog();
-    void SetCurrentType(const AM_MEDIA_TYPE& type);
     // Makes the type of the record's resolution current, when the record names one we offer.
     void SelectRecordedType();
 
@@ -117,12 +115,17 @@ private:
     std::vector<CMediaType> m_MediaTypes;
     CaptureFilter* m_pOwner;
     CameraEngine* m_Camera = nullptr;
+    SharedCamera::Naming m_CameraNaming;  // this pin's naming of m_Camera for "Setting"
 
     // Sample clock, frame length and last tick; touched by the streaming thread, the frame
     // length also by Notify.
     StreamClock m_Clock;
 
-    // The Test_Thread this pin started, and the dialog it created (for the destructor).
+    // Signalled by the Test_Thread this pin started once it is past its dialog's set-up,
+    // on every path; only this pin waits for it.
+    platform::Event m_DialogStarted{platform::Event::ManualReset};
+    // The dialog slot's claim this pin made last (0: none).
+    HostedDialogSlot::Ticket m_DialogTicket = 0;
+    // The Test_Thread this pin started; joined before the event above goes.
     platform::Thread m_DialogThread;
-    HWND m_HostedDialog = nullptr;
 };

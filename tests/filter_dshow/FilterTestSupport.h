@@ -16,6 +16,7 @@
 #include "dshow/ComPtr.h"
 #include "dshow/MediaType.h"
 #include "filter/CaptureFilter.h"
+#include "filter/HostedDialogSlot.h"
 #include "filter/OutPushPin.h"
 #include "support/DebugCapture.h"
 

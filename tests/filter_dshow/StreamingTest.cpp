@@ -34,7 +34,7 @@ protected:
     OutPushPin* capture = f.Capture();
 
     void TearDown() override {
-        if (g_PinDialog) capture->OnThreadDestroy();
+        if (HostedDialogSlot::Instance().Window()) capture->OnThreadDestroy();
     }
 };
 
@@ -140,7 +140,7 @@ TEST_F(StreamingTest, DataLengthIsWhatWasCopied) {
 TEST_F(StreamingTest, StartingOpensTheHiddenPinDialogAndStoppingEndsIt) {
     DebugCapture debug;
     ASSERT_EQ(capture->OnThreadCreate(), S_OK);
-    HWND dialog = g_PinDialog;
+    HWND dialog = HostedDialogSlot::Instance().Window();
     ASSERT_NE(dialog, nullptr);
     char caption[64] = {};
     GetWindowTextA(dialog, caption, sizeof caption);
@@ -151,12 +151,12 @@ TEST_F(StreamingTest, StartingOpensTheHiddenPinDialogAndStoppingEndsIt) {
     // The second pin finds the dialog there and starts none.
     OutPushPin* preview = f.Preview();
     ASSERT_EQ(preview->OnThreadCreate(), S_OK);
-    EXPECT_EQ(g_PinDialog, dialog);
+    EXPECT_EQ(HostedDialogSlot::Instance().Window(), dialog);
     EXPECT_EQ(debug.Count("OutPushPin::Test_Thread"), 1);
 
     g_DialogPending = 0;
     EXPECT_EQ(capture->OnThreadDestroy(), S_OK);
-    EXPECT_EQ(g_PinDialog, nullptr);
+    EXPECT_EQ(HostedDialogSlot::Instance().Window(), nullptr);
     EXPECT_EQ(g_DialogPending, 1);
     EXPECT_EQ(preview->OnThreadDestroy(), S_OK);
 }
@@ -172,7 +172,7 @@ TEST(StreamingWithoutCameraTest, StartFailsWithItsMessageBox) {
     EXPECT_EQ(f.Capture()->OnThreadCreate(), E_FAIL);
     EXPECT_EQ(answerer.Answered(), 1);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Camera init failed!"), texts.end());
-    EXPECT_EQ(g_PinDialog, nullptr);
+    EXPECT_EQ(HostedDialogSlot::Instance().Window(), nullptr);
 }
 
 // ---- a real graph ----------------------------------------------------------------------
@@ -269,7 +269,7 @@ TEST(GraphTest, BothPinsDeliverWholeFramesIntoAGraph) {
     }
     // The drawing thread needs a moment before the first frame; later samples carry marks.
     EXPECT_LT(checkers[0].unmarked.load(), checkers[0].samples.load());
-    EXPECT_EQ(g_PinDialog, nullptr);
+    EXPECT_EQ(HostedDialogSlot::Instance().Window(), nullptr);
     printf("samples delivered in 1 s: capture %d, preview %d\n", checkers[0].samples.load(),
            checkers[1].samples.load());
 }
