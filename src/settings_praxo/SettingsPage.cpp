@@ -182,7 +182,9 @@ void SettingsPanel::OnVScroll(int request, int trackPosition) {
     default: return;
     }
     m_Controls.SetScrollPos(q);
-    m_Controls.ScrollContents((p - q) * (m_rcDlg.Height() - m_rcScroll.Height() + 20) / 100, m_rcScroll);
+    int dy = (p - q) * (m_rcDlg.Height() - m_rcScroll.Height() + 20) / 100;
+    m_ContentOffset += dy;
+    m_Controls.ScrollContents(dy, m_rcScroll);
 }
 
 void SettingsPanel::Load() {
@@ -312,7 +314,24 @@ void SettingsPanel::Default() {
     c.SetCheck(IDC_MONOCHROME, false);
 }
 
+void SettingsPanel::SetScrollRect(const platform::Rect& scrollRect) {
+    // Line steps round each on their own, so the way back is the sum of what was moved.
+    if (m_ContentOffset != 0) m_Controls.ScrollContents(-m_ContentOffset, m_rcScroll);
+    m_ContentOffset = 0;
+    m_Controls.SetScrollPos(0);
+    m_rcScroll = scrollRect;
+}
+
 // ---- The page ----
+
+namespace {
+
+// The page's client area less the frame's margins.
+platform::Rect VisiblePart(const platform::Rect& pageClient) {
+    return {0, 0, std::max(pageClient.Width() - 6, 0), std::max(pageClient.Height() - 50, 0)};
+}
+
+}  // namespace
 
 SettingsPage::SettingsPage(CameraDevice& device, PanelClock& clock, std::function<void()> markDirty)
     : m_Device(device), m_Clock(clock), m_MarkDirty(std::move(markDirty)) {}
@@ -333,13 +352,19 @@ void SettingsPage::OnDisconnect() {
 SettingsPanel& SettingsPage::Activate(platform::Controls& panel, const platform::Rect& panelRect,
                                       const platform::Rect& pageClient) {
     m_rcDlg = {0, 0, panelRect.Width(), panelRect.Height()};
-    m_rcScroll = {0, 0, pageClient.Width() - 6, pageClient.Height() - 50};
+    m_rcScroll = VisiblePart(pageClient);
     m_dwActivateTick = m_Clock.Now();
     m_TeamAtDeactivation = 0;
     m_Panel.reset();
     m_Panel = std::make_unique<SettingsPanel>(panel, m_Device, m_Clock, [this] { SetPageDirty(); },
                                               m_dwActivateTick, m_rcDlg, m_rcScroll);
     return *m_Panel;
+}
+
+bool SettingsPage::Resize(const platform::Rect& pageClient) {
+    m_rcScroll = VisiblePart(pageClient);
+    if (m_Panel) m_Panel->SetScrollRect(m_rcScroll);
+    return NeedsScrolling();
 }
 
 // The record goes back as it came; the panel's controls are not read here.

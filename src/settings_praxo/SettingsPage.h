@@ -11,6 +11,9 @@
 //                            Activate(controls, panel window rect, page client rect); store the
 //                            page in the panel's user data; send the panel WM_INITDIALOG, which
 //                            calls Panel()->OnInitDialog(); move the panel to ScrollRect() and show it.
+//   page WM_SIZE             Resize(page client rect); the scroll bar shown when it answers true;
+//                            the panel moved to ScrollRect(). The frame sizes the page only after
+//                            WM_INITDIALOG, so only then is the scrolling decided from the real size.
 //   panel WM_NOTIFY          Panel()->OnNotify(idFrom, code)      (answer TRUE)
 //   panel WM_COMMAND         Panel()->OnCommand(LOWORD, HIWORD)   (answer TRUE)
 //   panel WM_VSCROLL         Panel()->OnVScroll(LOWORD, HIWORD)
@@ -45,6 +48,9 @@ public:
     void CameraFreshRange();
     void CameraEnableWindow();
     void OnVScroll(int request, int trackPosition);
+    // The page has been sized anew: the panel shows this much of itself. The contents move
+    // by an amount that depends on the visible height, so they go back to the top first.
+    void SetScrollRect(const platform::Rect& scrollRect);
 
 protected:
     void Load() override;
@@ -58,6 +64,7 @@ private:
     uint32_t m_ActivateTick;
     platform::Rect m_rcDlg;
     platform::Rect m_rcScroll;
+    int m_ContentOffset = 0;  // how far the contents are moved, in pixels
 };
 
 class SettingsPage {
@@ -75,6 +82,11 @@ public:
     // client rectangle. The panel is filled by its own WM_INITDIALOG.
     SettingsPanel& Activate(platform::Controls& panel, const platform::Rect& panelRect,
                             const platform::Rect& pageClient);
+    // The frame has sized the page (activation, or a move later): what the panel shows
+    // follows the page's real client area, scrolled back to the top first. True when the
+    // panel is taller than that, so it needs its scroll bar.
+    bool Resize(const platform::Rect& pageClient);
+    bool NeedsScrolling() const { return m_Panel && m_rcDlg.Height() > m_rcScroll.Height(); }
     void OnDeactivate();
     void OnApplyChanges();
     void SetPageDirty();

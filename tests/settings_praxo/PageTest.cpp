@@ -236,4 +236,27 @@ TEST(SettingsScroll, RequestsMoveTheContents) {
     }
 }
 
+// The frame sizes the page after the panel exists: the page's real size decides.
+TEST(SettingsScroll, ThePagesRealSizeDecidesAndTheLowestControlsComeIntoView) {
+    PageRig rig;
+    settings_praxo::SettingsPanel& panel = rig.Open();  // panel 894 high, template page 978
+    EXPECT_FALSE(rig.page.NeedsScrolling());
+
+    // A frame with less room: 600 high leaves 550 visible.
+    EXPECT_TRUE(rig.page.Resize({0, 0, 420, 600}));
+    EXPECT_EQ(rig.page.ScrollRect().Height(), 550);
+    for (int i = 0; i < 10; ++i) panel.OnVScroll(platform::kScrollLineDown, 0);
+    EXPECT_EQ(rig.ui.GetScrollPos(), 100);
+    // At the end the panel's bottom (Save, Load and the resolution box) is inside the view.
+    EXPECT_LE(894 + rig.ui.ContentOffset(), 550);
+    EXPECT_EQ(rig.ui.ContentOffset(), -10 * ((894 - 550 + 20) * 10 / 100));
+    EXPECT_EQ(rig.ui.LastClip().Height(), 550);
+
+    // Sized back: the contents return to the top before the view grows.
+    EXPECT_FALSE(rig.page.Resize({0, 0, 420, 978}));
+    EXPECT_EQ(rig.ui.GetScrollPos(), 0);
+    EXPECT_EQ(rig.ui.ContentOffset(), 0);
+    EXPECT_EQ(rig.page.ScrollRect().Height(), 928);
+}
+
 }  // namespace

@@ -4,9 +4,16 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "ControlCases.h"
+#include "Layouts.h"
 #include "platform/Win32Controls.h"
+#include "settings_praxo/SettingsIds.h"
 
 namespace {
 
@@ -115,6 +122,174 @@ TEST_F(Win32Dialog, ComboListAndMissingControls) {
     EXPECT_EQ(ui.GetPos(9999), 0);
     EXPECT_FALSE(ui.IsChecked(9999));
     EXPECT_EQ(ui.GetSelection(9999), -1);
+}
+
+// ---- The real templates, compiled into this program ----
+
+std::vector<std::pair<int, int>>* g_Commands = nullptr;
+
+INT_PTR CALLBACK TemplateProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && g_Commands) {
+        g_Commands->emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;  // WM_INITDIALOG too: the focus stays where the case puts it
+}
+
+// A template created from this program's resources inside a visible host window.
+class TemplateDialog {
+public:
+    explicit TemplateDialog(int id) {
+        INITCOMMONCONTROLSEX init = {sizeof init, ICC_BAR_CLASSES};
+        InitCommonControlsEx(&init);
+        m_Host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 900, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+        m_Dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), m_Host, TemplateProc, 0);
+        if (m_Dialog) ShowWindow(m_Dialog, SW_SHOW);
+        SetForegroundWindow(m_Host);
+    }
+    ~TemplateDialog() {
+        if (m_Dialog) DestroyWindow(m_Dialog);
+        if (m_Host) DestroyWindow(m_Host);
+    }
+    TemplateDialog(const TemplateDialog&) = delete;
+    TemplateDialog& operator=(const TemplateDialog&) = delete;
+    HWND Get() const { return m_Dialog; }
+
+private:
+    HWND m_Host = nullptr;
+    HWND m_Dialog = nullptr;
+};
+
+// The hand of tests/settings_shell: a click is BM_CLICK; typing puts the focus into the
+// box, empties it and sends one WM_CHAR per character.
+struct Win32Hand final : ControlHand {
+    explicit Win32Hand(HWND dialog) : dialog(dialog) {}
+    void Click(int id) override { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+    void Type(int id, const char* text) override {
+        HWND edit = GetDlgItem(dialog, id);
+        SetFocus(edit);
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        for (const char* c = text; *c; ++c) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(*c), 0);
+    }
+    HWND dialog;
+};
+
+TEST(RealControls, SendWhatTheInMemoryModelSends) {
+    for (const ControlCase& c : ControlCases()) {
+        SCOPED_TRACE(c.name);
+        TemplateDialog dialog(c.dialog);
+        ASSERT_NE(dialog.Get(), nullptr);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        std::vector<std::pair<int, int>> heard;
+        g_Commands = &heard;
+        platform::Win32Controls ui(dialog.Get());
+        Win32Hand hand(dialog.Get());
+        PerformActions(c, ui, hand);
+        g_Commands = nullptr;
+        EXPECT_EQ(CheckOutcome(c, ui, heard), "");
+    }
+}
+
+// The in-memory layouts the native tests build their dialogs from, against the children
+// the compiled templates really create.
+platform::ControlKind KindOf(HWND child) {
+    char cls[64] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    LONG style = GetWindowLongA(child, GWL_STYLE);
+    std::string name(cls);
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name == "edit") return platform::ControlKind::Edit;
+    if (name == "combobox") return platform::ControlKind::Combo;
+    if (name == "msctls_trackbar32") return platform::ControlKind::Slider;
+    if (name == "button") {
+        switch (style & BS_TYPEMASK) {
+        case BS_GROUPBOX: return platform::ControlKind::GroupBox;
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX: return platform::ControlKind::CheckBox;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return platform::ControlKind::RadioButton;
+        default: return platform::ControlKind::Button;
+        }
+    }
+    return platform::ControlKind::Label;
+}
+
+struct RealChild {
+    int id;
+    platform::ControlKind kind;
+    std::string text;
+    bool enabled, shown, digitsOnly;
+    int group;  // counts WS_GROUP marks in template order
+};
+
+std::vector<RealChild> RealChildren(HWND dialog) {
+    std::vector<RealChild> children;
+    int group = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        LONG style = GetWindowLongA(child, GWL_STYLE);
+        if (style & WS_GROUP) ++group;
+        char text[128] = {};
+        GetWindowTextA(child, text, sizeof text);
+        platform::ControlKind kind = KindOf(child);
+        children.push_back({GetDlgCtrlID(child), kind, kind == platform::ControlKind::Combo ? "" : text,
+                            (style & WS_DISABLED) == 0, (style & WS_VISIBLE) != 0,
+                            kind == platform::ControlKind::Edit && (style & ES_NUMBER) != 0, group});
+    }
+    return children;
+}
+
+TEST(RealControls, TemplatesHaveTheChildrenOfTheInMemoryLayouts) {
+    struct Case {
+        int dialog;
+        std::vector<platform::ControlEntry> layout;
+    };
+    const Case cases[] = {
+        {IDD_SETTINGS_PANEL, SettingsPanelLayout()},
+        {IDD_FORMAT_PAGE, FormatPageLayout()},
+        {IDD_PIN_SETTINGS, PinDialogLayout()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        TemplateDialog dialog(c.dialog);
+        ASSERT_NE(dialog.Get(), nullptr);
+        std::vector<RealChild> real = RealChildren(dialog.Get());
+        std::ostringstream failures;
+        std::vector<int> realOrder, layoutOrder;
+        for (const RealChild& r : real)
+            if (r.id != -1 && r.id != 0xFFFF) realOrder.push_back(r.id);
+        for (const platform::ControlEntry& e : c.layout) {
+            layoutOrder.push_back(e.id);
+            const RealChild* found = nullptr;
+            for (const RealChild& r : real)
+                if (r.id == e.id) found = &r;
+            if (!found) {
+                failures << e.id << ": not in the template\n";
+                continue;
+            }
+            if (found->kind != e.kind) failures << e.id << ": kind differs\n";
+            if (found->text != e.text) failures << e.id << ": text \"" << found->text << "\" in the template\n";
+            if (found->enabled != e.enabled) failures << e.id << ": enabled " << found->enabled << " in the template\n";
+            if (found->shown != e.shown) failures << e.id << ": shown " << found->shown << " in the template\n";
+            if (found->digitsOnly != e.digitsOnly) failures << e.id << ": digits only " << found->digitsOnly << " in the template\n";
+        }
+        // Radios group alike: the same in-memory group exactly when the same template group.
+        for (const platform::ControlEntry& a : c.layout)
+            for (const platform::ControlEntry& b : c.layout) {
+                if (a.kind != platform::ControlKind::RadioButton || b.kind != platform::ControlKind::RadioButton) continue;
+                int ga = -1, gb = -1;
+                for (const RealChild& r : real) {
+                    if (r.id == a.id) ga = r.group;
+                    if (r.id == b.id) gb = r.group;
+                }
+                if ((a.group == b.group && a.group != 0) != (ga == gb))
+                    failures << a.id << " and " << b.id << ": radio groups differ\n";
+            }
+        // Template order is paint order: the layout lists the addressed children in it.
+        EXPECT_EQ(layoutOrder, realOrder);
+        EXPECT_EQ(failures.str(), "");
+    }
 }
 
 }  // namespace
