@@ -15,8 +15,10 @@
 
 namespace {
 
+// Starts at sample depth 12, so that a depth of 8 after Play was written by Play.
 const char* const kSmallCamera =
-    "cameras = 1\n[camera]\nname = ABC\nauto_exposure = yes\nresolutions = 64X32, 32X16\nresolution = 0\n";
+    "cameras = 1\n[camera]\nname = ABC\nauto_exposure = yes\nresolutions = 64X32, 32X16\nresolution = 0\n"
+    "sample_depth = 12\n";
 constexpr int kFrameBytes = 64 * 32 * 3;
 
 class EngineTest : public ::testing::Test {
@@ -88,6 +90,34 @@ TEST_F(EngineTest, ConstructionPutsTheCameraAtTheSavedResolution) {
     }
 }
 
+// The pin may set a format before streaming; the request must reach the camera also
+// when construction found nothing to move (saved resolution equal to the camera's).
+TEST_F(EngineTest, SetConfigRightAfterConstructionReachesTheCamera) {
+    const struct {
+        const char* name;
+        bool saveFile;
+        int saved;  // the camera starts at 3
+    } cases[] = {{"saved equals the camera", true, 3}, {"saved differs", true, 1}, {"no file", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(kFiveResolutions);
+        if (c.saveFile) {
+            CameraConfig record;
+            record.m_Format.m_Resolution = c.saved;
+            ASSERT_EQ(1, record.SaveFile(nullptr));
+        }
+        m_Camera = std::make_unique<CCamera>();
+        EXPECT_EQ(Device().GetResolution(), m_Camera->Confg.m_Format.m_Resolution);
+        CameraConfig request = m_Camera->Confg;
+        request.m_Format.m_Resolution = 0;
+        EXPECT_EQ(1, m_Camera->SetConfig(&request));
+        EXPECT_EQ(0, Device().GetResolution());
+        ASSERT_EQ(1, m_Camera->Init(0));
+        EXPECT_EQ(2592, m_Camera->m_Width);
+        m_Camera.reset();
+    }
+}
+
 TEST_F(EngineTest, NoCamera) {
     Make(kNoCamera);
     EXPECT_EQ(0, m_Camera->Init(0));
@@ -110,6 +140,7 @@ TEST_F(EngineTest, PlayTwiceStartsOnceAndStopWithoutPlayDoesNothing) {
     EXPECT_EQ(1, m_Camera->Stop());
     EXPECT_TRUE(CallsTo("PRAXO_Buf_AbortWait").empty());
     EXPECT_TRUE(CallsTo("PRAXO_Cap_Stop").empty());
+    ASSERT_EQ(12.0, PraxoSim_ReadSetting(PRAXO_CAPA_SAMPLE_DEPTH, 0));
 
     EXPECT_EQ(1, m_Camera->Play());
     EXPECT_EQ(1, m_Camera->Play());
@@ -318,15 +349,34 @@ TEST_F(EngineTest, DestroyingTheEngineStopsCaptureAndClosesInOrder) {
     EXPECT_EQ("CCamera::~CCamera", texts.front());
 }
 
-// A settings dialog may restart capture on the adapter while the engine is not playing;
-// the engine's buffer must not be written after the engine is gone.
-TEST_F(EngineTest, DestroyingTheEngineWhileTheAdapterCaptures) {
+// A settings dialog may restart capture on the adapter while no engine plays. An engine
+// released then lets go of its buffer and leaves capture and device to the others; the
+// last one stops capture and then closes the device.
+TEST_F(EngineTest, DestroyingEnginesWhileTheAdapterCaptures) {
     Make(kSmallCamera);
+    auto other = std::make_unique<CCamera>();
     ASSERT_EQ(1, m_Camera->Init(0));
+    ASSERT_EQ(1, other->Init(0));
     Device().ToggleCapture();
-    platform::SleepMs(50);
+    ASSERT_EQ(1, Device().m_Running.load());
+
     m_Camera.reset();
-    EXPECT_EQ(1u, CallsTo("PRAXO_Buf_Release").size());
+    EXPECT_TRUE(CallsTo("PRAXO_Cap_Stop").empty());
+    EXPECT_TRUE(CallsTo("PRAXO_Dev_Close").empty());
+    EXPECT_TRUE(CallsTo("PRAXO_Api_Uninit").empty());
+    ASSERT_EQ(1u, Device().m_Outputs.size());
+    EXPECT_EQ(other->m_Frame.get(), Device().m_Outputs[0].buffer);
+    EXPECT_EQ(1, Device().m_Running.load());
+
+    other.reset();
+    std::vector<int> at = FirstPositions({"PRAXO_Buf_AbortWait", "PRAXO_Cap_Stop", "PRAXO_Buf_Release",
+                                          "PRAXO_Dev_Close", "PRAXO_Api_Uninit"});
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        ASSERT_GE(at[i], 0) << i;
+        EXPECT_LT(at[i], at[i + 1]) << i;
+    }
+    EXPECT_EQ(1u, CallsTo("PRAXO_Dev_Close").size());
+    EXPECT_EQ(1u, CallsTo("PRAXO_Api_Uninit").size());
 }
 
 TEST_F(EngineTest, LongCameraNameIsCutToTheSlot) {
