@@ -15,10 +15,10 @@
 #define IDC_SETTING_CAMERA_LABEL 1003
 #define IDC_SETTING_RESOLUTION_LABEL 1004
 
-/* "Camera setting": the dialog the output pin hosts on a thread of its own. Its controls,
- * and the templates of the settings page (102), its panel (103) and the format page
- * (104), are numbered by src/settings_praxo/SettingsIds.h, which the templates include;
- * there this template is IDD_PIN_SETTINGS. */
+/* "Camera setting": the dialog the output pin hosts on a thread of its own. Its controls
+ * and the settings panel (103) are numbered by src/settings_praxo/SettingsIds.h, the
+ * shared pages (102, 104) by src/filter/PageIds.h, which it includes; the templates
+ * include it, and there this template is IDD_PIN_SETTINGS. */
 #define IDD_CAMERA_SETTING 110
 
 /* Labels and frames that nothing addresses. */

@@ -6,10 +6,12 @@
 #include "platform/ModuleValues.h"
 
 #include "filter/CaptureFilter.h"
+#include "filter/FormatPage.h"
 #include "filter/PinDialogHook.h"
-#include "settings_praxo/FormatPageShell.h"
+#include "filter/PropertyPage.h"
+#include "filter/SettingsPageHook.h"
 #include "settings_praxo/PinDialogProc.h"
-#include "settings_praxo/PropertyPageShell.h"
+#include "settings_praxo/PraxoSettingsPageHook.h"
 
 namespace module {
 namespace {
@@ -18,10 +20,12 @@ CUnknown* CreateCaptureFilter(LPUNKNOWN outer, HRESULT* phr) { return CaptureFil
 CUnknown* CreateSettingsPage(LPUNKNOWN outer, HRESULT* phr) { return PropertyPage::CreateInstance(outer, phr); }
 CUnknown* CreateFormatPage(LPUNKNOWN outer, HRESULT* phr) { return FormatPage::CreateInstance(outer, phr); }
 
-// The pin-hosted dialog gets this build's settings logic for as long as the module is
-// loaded; the settings page's entry carries it because both are the settings code.
-void AttachPinDialog(BOOL loading, const CLSID*) {
+// The pin-hosted dialog and the settings page get this build's settings logic for as
+// long as the module is loaded; the settings page's entry carries both because both are
+// the settings code.
+void AttachSettings(BOOL loading, const CLSID*) {
     InstallPinDialogHook(loading ? &settings_praxo::PraxoPinDialogHook() : nullptr);
+    InstallSettingsPageHook(loading ? &settings_praxo::PraxoSettingsPageHook() : nullptr);
 }
 
 const AMOVIESETUP_MEDIATYPE kPinType = {&MEDIATYPE_Video, &GUID_NULL};
@@ -49,7 +53,7 @@ const AMOVIESETUP_FILTER& FilterSetup() { return kFilterSetup; }
 
 CFactoryTemplate g_Templates[] = {
     {platform::FriendlyName(), &CLSID_CaptureFilter, module::CreateCaptureFilter, nullptr, &module::kFilterSetup},
-    {L"Property Page", &CLSID_CameraSettingsPage, module::CreateSettingsPage, module::AttachPinDialog, nullptr},
+    {L"Property Page", &CLSID_CameraSettingsPage, module::CreateSettingsPage, module::AttachSettings, nullptr},
     {L"Format Page", &CLSID_FormatPage, module::CreateFormatPage, nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];

@@ -1,11 +1,12 @@
-/* Dialog templates and control identifiers of the camera-settings dialogs and the format
- * page. Plain defines only: the .rc templates include this file through windres. */
+/* Dialog templates and control identifiers of the camera-settings dialogs; the shared
+ * pages' own (the empty page 102, the format page 104) come with them. Plain defines
+ * only: the .rc templates include this file through windres. */
 #ifndef SETTINGS_PRAXO_SETTINGS_IDS_H
 #define SETTINGS_PRAXO_SETTINGS_IDS_H
 
-#define IDD_SETTINGS_PAGE 102  /* the property page itself, empty */
-#define IDD_SETTINGS_PANEL 103 /* the panel inside it, which holds the controls */
-#define IDD_FORMAT_PAGE 104
+#include "filter/PageIds.h"
+
+#define IDD_SETTINGS_PANEL 103 /* the panel inside the settings page, which holds the controls */
 #define IDD_PIN_SETTINGS 110   /* "Camera setting", the pin's own dialog */
 
 /* Settings panel (103); the pin's dialog (110) uses the same number for the same role
@@ -86,11 +87,5 @@
 #define IDC_PIN_SATURATION_CAPTION 1062
 #define IDC_PIN_STRENGTH 1065 /* hidden, no effect on the camera */
 #define IDC_PIN_SHARPNESS_VALUE 1066
-
-/* Format page (104). */
-#define IDC_FORMAT_RESOLUTION 1042
-#define IDC_FORMAT_1360 1045 /* hidden and disabled, never touched */
-#define IDC_FORMAT_680 1046
-#define IDC_FORMAT_340 1047
 
 #endif

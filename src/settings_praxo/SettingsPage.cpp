@@ -349,8 +349,16 @@ void SettingsPage::OnDisconnect() {
     m_Configure.reset();
 }
 
-SettingsPanel& SettingsPage::Activate(platform::Controls& panel, const platform::Rect& panelRect,
-                                      const platform::Rect& pageClient) {
+void SettingsPage::OnInitDialog() {
+    if (m_Panel) m_Panel->OnInitDialog();
+}
+
+void SettingsPage::OnVScroll(int request, int trackPosition) {
+    if (m_Panel) m_Panel->OnVScroll(request, trackPosition);
+}
+
+void SettingsPage::Activate(platform::Controls& panel, const platform::Rect& panelRect,
+                            const platform::Rect& pageClient) {
     m_rcDlg = {0, 0, panelRect.Width(), panelRect.Height()};
     m_rcScroll = VisiblePart(pageClient);
     m_dwActivateTick = m_Clock.Now();
@@ -358,7 +366,6 @@ SettingsPanel& SettingsPage::Activate(platform::Controls& panel, const platform:
     m_Panel.reset();
     m_Panel = std::make_unique<SettingsPanel>(panel, m_Device, m_Clock, [this] { SetPageDirty(); },
                                               m_dwActivateTick, m_rcDlg, m_rcScroll);
-    return *m_Panel;
 }
 
 bool SettingsPage::Resize(const platform::Rect& pageClient) {

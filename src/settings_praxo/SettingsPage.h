@@ -3,30 +3,15 @@
 // deactivate, apply, dirty marking) and the panel it creates inside itself, where
 // every control acts on the camera at once.
 //
-// How the COM shell drives it:
-//   OnConnect(pUnk)          query IConfigure; OnConnect(link or null); return the query's result
-//                            (E_POINTER for a null pUnk, after OnConnect(nullptr)).
-//   OnDisconnect             OnDisconnect().
-//   page WM_INITDIALOG       create the panel (template 103) with a Win32Controls over it, then
-//                            Activate(controls, panel window rect, page client rect); store the
-//                            page in the panel's user data; send the panel WM_INITDIALOG, which
-//                            calls Panel()->OnInitDialog(); move the panel to ScrollRect() and show it.
-//   page WM_SIZE             Resize(page client rect); the scroll bar shown when it answers true;
-//                            the panel moved to ScrollRect(). The frame sizes the page only after
-//                            WM_INITDIALOG, so only then is the scrolling decided from the real size.
-//   panel WM_NOTIFY          Panel()->OnNotify(idFrom, code)      (answer TRUE)
-//   panel WM_COMMAND         Panel()->OnCommand(LOWORD, HIWORD)   (answer TRUE)
-//   panel WM_VSCROLL         Panel()->OnVScroll(LOWORD, HIWORD)
-//   OnDeactivate             OnDeactivate() before the window goes (the panel is dropped).
-//   OnApplyChanges           OnApplyChanges().
-//   dirty callback           set m_bDirty, and OnStatusChange(PROPPAGESTATUS_DIRTY) when there is a site.
+// The shared page object (filter/PropertyPage) drives it through SettingsPageLogic.
 #include <functional>
 #include <memory>
 
 #include "filter/CameraConfig.h"
+#include "filter/ConfigureLink.h"
+#include "filter/SettingsPageLogic.h"
 #include "platform/Controls.h"
 #include "settings_praxo/CameraPanel.h"
-#include "settings_praxo/ConfigureLink.h"
 
 namespace settings_praxo {
 
@@ -67,33 +52,35 @@ private:
     int m_ContentOffset = 0;  // how far the contents are moved, in pixels
 };
 
-class SettingsPage {
+class SettingsPage final : public SettingsPageLogic {
 public:
     // markDirty: the shell's side of SetPageDirty (m_bDirty and the page site).
     SettingsPage(CameraDevice& device, PanelClock& clock, std::function<void()> markDirty);
-    ~SettingsPage();
+    ~SettingsPage() override;
     SettingsPage(const SettingsPage&) = delete;
     SettingsPage& operator=(const SettingsPage&) = delete;
 
     // link: the connected object's IConfigure, null when it has none.
-    void OnConnect(std::unique_ptr<ConfigureLink> link);
-    void OnDisconnect();
+    void OnConnect(std::unique_ptr<ConfigureLink> link) override;
+    void OnDisconnect() override;
     // The panel window exists; panelRect is its window rectangle, pageClient the page's
     // client rectangle. The panel is filled by its own WM_INITDIALOG.
-    SettingsPanel& Activate(platform::Controls& panel, const platform::Rect& panelRect,
-                            const platform::Rect& pageClient);
+    void Activate(platform::Controls& panel, const platform::Rect& panelRect,
+                  const platform::Rect& pageClient) override;
+    void OnInitDialog() override;
+    void OnVScroll(int request, int trackPosition) override;
     // The frame has sized the page (activation, or a move later): what the panel shows
     // follows the page's real client area, scrolled back to the top first. True when the
     // panel is taller than that, so it needs its scroll bar.
-    bool Resize(const platform::Rect& pageClient);
+    bool Resize(const platform::Rect& pageClient) override;
     bool NeedsScrolling() const { return m_Panel && m_rcDlg.Height() > m_rcScroll.Height(); }
-    void OnDeactivate();
-    void OnApplyChanges();
+    void OnDeactivate() override;
+    void OnApplyChanges() override;
     void SetPageDirty();
 
-    SettingsPanel* Panel() { return m_Panel.get(); }
+    SettingsPanel* Panel() override { return m_Panel.get(); }
     // Where the shell puts the panel: the page's client area less the frame's margins.
-    const platform::Rect& ScrollRect() const { return m_rcScroll; }
+    const platform::Rect& ScrollRect() const override { return m_rcScroll; }
     bool Connected() const { return m_Configure != nullptr; }
 
     CameraConfig m_Config;

@@ -6,7 +6,7 @@
 
 #include "Layouts.h"
 #include "SettingsSupport.h"
-#include "settings_praxo/FormatPage.h"
+#include "filter/FormatPageLogic.h"
 #include "settings_praxo/SettingsIds.h"
 
 namespace {
@@ -18,16 +18,16 @@ struct FormatRig {
 
     // Routes the page's commands as its dialog procedure does.
     struct Events final : platform::ControlEvents {
-        explicit Events(settings_praxo::FormatPage& page) : page(page) {}
+        explicit Events(FormatPageLogic& page) : page(page) {}
         void OnNotify(int, int) override {}
         void OnCommand(int id, int code) override { page.OnCommand(id, code); }
-        settings_praxo::FormatPage& page;
+        FormatPageLogic& page;
     };
 
     CameraWorld world;
     platform::MemoryControls ui{FormatPageLayout()};
     int dirty = 0;
-    settings_praxo::FormatPage page{world.Device(), [this] { ++dirty; }};
+    FormatPageLogic page{world.Device(), [this] { ++dirty; }};
     Events events{page};
     ConfigureRecord record;
 };

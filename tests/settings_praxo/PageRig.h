@@ -4,7 +4,7 @@
 
 #include "Layouts.h"
 #include "SettingsSupport.h"
-#include "settings_praxo/FormatPage.h"
+#include "filter/FormatPageLogic.h"
 #include "settings_praxo/PinDialog.h"
 #include "settings_praxo/SettingsPage.h"
 
@@ -14,7 +14,8 @@ struct PageRig {
     // Activation as the page does it: the panel is created, then filled by its own
     // WM_INITDIALOG. Nothing has painted yet.
     settings_praxo::SettingsPanel& Open() {
-        settings_praxo::SettingsPanel& panel = page.Activate(ui, {0, 0, 414, 894}, {0, 0, 420, 978});
+        page.Activate(ui, {0, 0, 414, 894}, {0, 0, 420, 978});
+        settings_praxo::SettingsPanel& panel = *page.Panel();
         ui.SetEvents(&panel);
         panel.OnInitDialog();
         return panel;

@@ -228,7 +228,8 @@ TEST(SettingsScroll, RequestsMoveTheContents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
         PageRig rig;
-        settings_praxo::SettingsPanel& panel = rig.page.Activate(rig.ui, {0, 0, 400, 1000}, {0, 0, 406, 600});
+        rig.page.Activate(rig.ui, {0, 0, 400, 1000}, {0, 0, 406, 600});
+        settings_praxo::SettingsPanel& panel = *rig.page.Panel();
         rig.ui.SetScrollPos(c.start);
         panel.OnVScroll(c.request, c.track);
         EXPECT_EQ(rig.ui.GetScrollPos(), c.wantPos);

@@ -8,8 +8,8 @@
 
 #include "backend_praxo/CameraDevice.h"
 #include "filter/CameraConfig.h"
+#include "filter/ConfigureLink.h"
 #include "platform/MemoryControls.h"
-#include "settings_praxo/ConfigureLink.h"
 #include "settings_praxo/PanelClock.h"
 #include "support/ModuleFiles.h"
 #include "support/Simulator.h"
@@ -70,7 +70,7 @@ struct ConfigureRecord {
     CameraConfig handedOut;
 };
 
-class RecordingLink final : public settings_praxo::ConfigureLink {
+class RecordingLink final : public ConfigureLink {
 public:
     explicit RecordingLink(ConfigureRecord& record) : m_Record(record) {}
     long GetConfig(CameraConfig* config) override;

@@ -44,7 +44,9 @@ void Screenshot(HWND window, const char* name) {
 // frame neither reports dirty pages nor applies them.
 class HostedPage {
 public:
-    HostedPage(const CLSID& page, IUnknown* object) {
+    // height: the page's height in pixels when the host gives it less than it asks; 0 for
+    // the size it asks for.
+    HostedPage(const CLSID& page, IUnknown* object, int height = 0) {
         EXPECT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
                                    m_Page.ReleaseAndGetVoidAddress()),
                   S_OK);
@@ -55,7 +57,7 @@ public:
         PROPPAGEINFO info = {};
         EXPECT_EQ(m_Page->GetPageInfo(&info), S_OK);
         CoTaskMemFree(info.pszTitle);
-        RECT area = {0, 0, info.size.cx, info.size.cy};
+        RECT area = {0, 0, info.size.cx, height ? height : info.size.cy};
         EXPECT_EQ(m_Page->Activate(m_Host.Get(), &area, FALSE), S_OK);
         EXPECT_EQ(m_Page->Show(SW_SHOW), S_OK);
     }
@@ -234,6 +236,104 @@ TEST(SettingsPageApply, SavesTheSelectedTeam) {
         EXPECT_NE(CallLog().find(std::string("PRAXO_File_SaveProfiles ") + c.team), std::string::npos) << CallLog();
         EXPECT_EQ(page->IsPageDirty(), S_FALSE);
     }
+}
+
+// Pumps this thread's messages for a while: the pages' first paint and the grace after it.
+void Settle(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    WaitUntil([&] { return GetTickCount() - start >= milliseconds; });
+}
+
+// Filling the panel writes the exposure boxes, which answer with EN_UPDATE and EN_CHANGE;
+// none of that is the user's, so a frame that applies only dirty pages saves nothing on
+// OK, and the team the user keeps in A stays as it is.
+TEST(SettingsPageOk, AnUntouchedPageDoesNotSaveOverTheUsersTeam) {
+    // A frame that honours dirty reports: OK applies the page only when it says it is dirty.
+    {
+        ResetCamera();
+        ComPtr<IBaseFilter> filter = CreateFilter();
+        ASSERT_TRUE(filter);
+        HostedPage page(CLSID_CameraSettingsPage, filter.Get());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(page.Control(IDC_EXPOSURE_MS)) == "20"; }));
+        Settle(1500);
+        PraxoSim_ClearCallLog();
+        EXPECT_EQ(page.site.dirty, 0);
+        EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+        if (page->IsPageDirty() == S_OK) {
+            EXPECT_EQ(page->Apply(), S_OK);
+        }
+        EXPECT_EQ(CallLog().find("PRAXO_File_SaveProfiles"), std::string::npos) << CallLog();
+    }
+    // Wine's own frame, OK pressed.
+    {
+        ResetCamera();
+        ComPtr<IBaseFilter> filter = CreateFilter();
+        ASSERT_TRUE(filter);
+        PropertyFrame frame(filter.Get(), L"Camera");
+        ASSERT_NE(frame.Window(), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(FindControl(frame.Window(), IDC_EXPOSURE_MS)) == "20"; }));
+        Settle(1500);
+        PraxoSim_ClearCallLog();
+        EXPECT_EQ(frame.Close(IDOK), S_OK);
+        EXPECT_EQ(CallLog().find("PRAXO_File_SaveProfiles"), std::string::npos) << CallLog();
+    }
+}
+
+// Where the control lies inside the panel's visible client area.
+bool InView(HWND panel, HWND control) {
+    RECT view = {}, where = {};
+    GetClientRect(panel, &view);
+    GetWindowRect(control, &where);
+    MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&where), 2);
+    return where.top >= view.top && where.bottom <= view.bottom;
+}
+
+bool HasScrollBar(HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_VSCROLL) != 0; }
+
+// A frame with less room than the panel wants: the page's real size, not its template's,
+// decides the scroll bar, and scrolling brings the lowest controls into view.
+TEST(SettingsPageScroll, ASmallerPageScrollsTheLowerControlsIntoView) {
+    ResetCamera();
+    ComPtr<IBaseFilter> filter = CreateFilter();
+    ASSERT_TRUE(filter);
+
+    // Activated smaller than it asks for, as a frame on a small screen does.
+    {
+        HostedPage page(CLSID_CameraSettingsPage, filter.Get(), 300);
+        ASSERT_TRUE(page);
+        HWND load = page.Control(IDC_TEAM_LOAD);
+        ASSERT_NE(load, nullptr);
+        HWND panel = GetParent(load);
+        EXPECT_TRUE(HasScrollBar(panel));
+        EXPECT_FALSE(InView(panel, load));
+        SendMessageA(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), 0);
+        PumpMessages();
+        EXPECT_TRUE(InView(panel, load));
+        EXPECT_TRUE(InView(panel, page.Control(IDC_TEAM_SAVE)));
+        EXPECT_EQ(GetScrollPos(panel, SB_VERT), 100);
+    }
+
+    // Wine's own frame gives the page the size it asks for: no scroll bar. Moved smaller
+    // afterwards, the page scrolls.
+    PropertyFrame frame(filter.Get(), L"Camera");
+    ASSERT_NE(frame.Window(), nullptr);
+    HWND load = FindControl(frame.Window(), IDC_TEAM_LOAD);
+    ASSERT_NE(load, nullptr);
+    HWND panel = GetParent(load);
+    HWND pageWindow = GetParent(panel);
+    EXPECT_FALSE(HasScrollBar(panel));
+    EXPECT_TRUE(InView(panel, load));
+    RECT pageRect = {};
+    GetWindowRect(pageWindow, &pageRect);
+    MapWindowPoints(nullptr, GetParent(pageWindow), reinterpret_cast<POINT*>(&pageRect), 2);
+    MoveWindow(pageWindow, pageRect.left, pageRect.top, pageRect.right - pageRect.left, 300, TRUE);
+    EXPECT_TRUE(HasScrollBar(panel));
+    EXPECT_FALSE(InView(panel, load));
+    for (int i = 0; i < 10; ++i) SendMessageA(panel, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_TRUE(InView(panel, load));
+    EXPECT_TRUE(InView(panel, FindControl(frame.Window(), IDC_NOT_SET_RESOLUTION)));
+    EXPECT_EQ(frame.Close(IDCANCEL), S_OK);
 }
 
 TEST(PinDialog, StreamingBringsTheHiddenDialogAndItsControlsReachTheCamera) {

@@ -60,13 +60,6 @@ private:
 
 const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
-void PumpMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
 
 struct FrameSearch {
     HWND window;
@@ -79,6 +72,14 @@ BOOL CALLBACK MatchFrame(HWND window, LPARAM data) {
 }
 
 }  // namespace
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
 
 void ResetCamera(const char* description) {
     PraxoSim_SetFault(nullptr, 0, 0, 0);

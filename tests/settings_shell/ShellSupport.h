@@ -24,6 +24,9 @@ void ResetCamera(const char* description = kTestCamera);
 ComPtr<IBaseFilter> CreateFilter();
 ComPtr<IPin> CapturePin(IBaseFilter* filter);
 
+// Handles this thread's waiting messages.
+void PumpMessages();
+
 // Waits until done() holds, handling this thread's messages meanwhile (pages activated
 // on this thread paint and notify only then). False when it never held.
 bool WaitUntil(const std::function<bool()>& done);

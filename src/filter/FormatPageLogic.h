@@ -13,17 +13,16 @@
 #include <memory>
 
 #include "filter/CameraConfig.h"
+#include "filter/ConfigureLink.h"
 #include "platform/Controls.h"
-#include "settings_praxo/ConfigureLink.h"
 
 class CameraDeviceAccess;
 
-namespace settings_praxo {
-
-class FormatPage {
+// The portable part of the COM class FormatPage; either build's adapter supplies the list.
+class FormatPageLogic {
 public:
     // markDirty: the shell's side of SetPageDirty (m_bDirty and the page site).
-    FormatPage(CameraDeviceAccess& device, std::function<void()> markDirty);
+    FormatPageLogic(CameraDeviceAccess& device, std::function<void()> markDirty);
 
     void OnConnect(std::unique_ptr<ConfigureLink> link);
     void OnDisconnect();
@@ -45,5 +44,3 @@ private:
     std::function<void()> m_MarkDirty;
     std::unique_ptr<ConfigureLink> m_Configure;
 };
-
-}  // namespace settings_praxo

@@ -1,24 +1,28 @@
-#include "settings_praxo/PropertyPageShell.h"
+#include "filter/PropertyPage.h"
 
 #include <new>
 
 #include <commctrl.h>
 
-#include "backend_praxo/CameraDevice.h"
+#include "filter/ComConfigureLink.h"
+#include "filter/PageIds.h"
+#include "filter/SettingsPageHook.h"
 #include "platform/Debug.h"
 #include "platform/StringTable.h"
-#include "settings_praxo/ComConfigureLink.h"
-#include "settings_praxo/PanelClock.h"
-#include "settings_praxo/SettingsIds.h"
 
 namespace {
 
 constexpr int kTitleString = 1;  // "Camera Set"
 constexpr int kScrollRange = 100;
 
+// Set at module load, before any page exists; read on the pages' threads.
+const SettingsPageHook* g_SettingsPageHook = nullptr;
+
 platform::Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
+
+void InstallSettingsPageHook(const SettingsPageHook* hook) { g_SettingsPageHook = hook; }
 
 CUnknown* PropertyPage::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
     auto* page = new (std::nothrow) PropertyPage(outer);
@@ -33,21 +37,19 @@ PropertyPage::PropertyPage(LPUNKNOWN outer)
 
 PropertyPage::~PropertyPage() { DropPanel(); }
 
-settings_praxo::SettingsPage& PropertyPage::Logic() {
-    if (!m_Logic)
-        m_Logic = std::make_unique<settings_praxo::SettingsPage>(*CameraDevice::Instance(), settings_praxo::SystemClock(),
-                                                                 [this] { SetPageDirty(); });
-    return *m_Logic;
+SettingsPageLogic* PropertyPage::Logic() {
+    if (!m_Logic && g_SettingsPageHook) m_Logic = g_SettingsPageHook->create([this] { SetPageDirty(); });
+    return m_Logic.get();
 }
 
 HRESULT PropertyPage::OnConnect(IUnknown* pUnknown) {
     if (!pUnknown) {
-        Logic().OnConnect(nullptr);
+        if (SettingsPageLogic* logic = Logic()) logic->OnConnect(nullptr);
         return E_POINTER;
     }
     HRESULT hr = S_OK;
-    auto link = settings_praxo::QueryConfigure(pUnknown, m_pConfigure, &hr);
-    Logic().OnConnect(std::move(link));
+    auto link = QueryConfigure(pUnknown, m_pConfigure, &hr);
+    if (SettingsPageLogic* logic = Logic()) logic->OnConnect(std::move(link));
     return hr;
 }
 
@@ -66,13 +68,13 @@ HRESULT PropertyPage::OnDisconnect() {
 HRESULT PropertyPage::OnActivate() { return S_OK; }
 
 HRESULT PropertyPage::OnDeactivate() {
-    Logic().OnDeactivate();
+    if (SettingsPageLogic* logic = Logic()) logic->OnDeactivate();
     DropPanel();
     return S_OK;
 }
 
 HRESULT PropertyPage::OnApplyChanges() {
-    Logic().OnApplyChanges();
+    if (SettingsPageLogic* logic = Logic()) logic->OnApplyChanges();
     return S_OK;
 }
 
@@ -85,13 +87,16 @@ HRESULT PropertyPage::SetPageDirty() {
 INT_PTR PropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     platform::DebugOutput("PropertyPage::OnReceiveMessage");
     if (uMsg == WM_INITDIALOG && hwnd == m_hwnd) CreatePanel(hwnd);
+    if (uMsg == WM_SIZE && hwnd == m_hwnd) LayOutPanel();
     return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
 void PropertyPage::CreatePanel(HWND page) {
     DropPanel();
+    SettingsPageLogic* logic = Logic();
+    if (!logic) return;
     HWND panel = CreateDialogParamA(static_cast<HINSTANCE>(platform::ModuleInstance()),
-                                    MAKEINTRESOURCEA(IDD_SETTINGS_PANEL), page, PanelProc, 0);
+                                    MAKEINTRESOURCEA(g_SettingsPageHook->panelTemplate), page, PanelProc, 0);
     if (!panel) {
         platform::DebugOutput("PropertyPage: the settings panel could not be created");
         return;
@@ -102,23 +107,34 @@ void PropertyPage::CreatePanel(HWND page) {
     RECT panelRect = {}, pageClient = {};
     GetWindowRect(panel, &panelRect);
     GetClientRect(page, &pageClient);
-    settings_praxo::SettingsPage& logic = Logic();
-    logic.Activate(*m_PanelControls, ToRect(panelRect), ToRect(pageClient));
+    logic->Activate(*m_PanelControls, ToRect(panelRect), ToRect(pageClient));
 
     // Until now the panel's procedure has ignored everything, its first WM_INITDIALOG
     // included; this one fills it.
     SetWindowLongPtrA(panel, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SendMessageA(panel, WM_INITDIALOG, 0, 0);
 
-    const platform::Rect& visible = logic.ScrollRect();
-    // The scrolling reaches the panel's lower part only when it is taller than the
-    // page leaves visible; only then is a scroll bar worth its width.
-    if (panelRect.bottom - panelRect.top > visible.Height()) {
-        ShowScrollBar(panel, SB_VERT, TRUE);
-        SetScrollRange(panel, SB_VERT, 0, kScrollRange, TRUE);
-    }
-    MoveWindow(panel, 0, 0, visible.Width(), visible.Height(), TRUE);
+    LayOutPanel();
     ShowWindow(panel, SW_SHOW);
+}
+
+// The page still has its template's size at WM_INITDIALOG; the frame sizes it after, and
+// may make it smaller than the panel. Each size decides afresh.
+void PropertyPage::LayOutPanel() {
+    HWND panel = m_myDlg.Get();
+    if (!panel || !m_Logic || !m_Logic->Panel()) return;
+    RECT pageClient = {};
+    GetClientRect(m_hwnd, &pageClient);
+    bool scrolls = m_Logic->Resize(ToRect(pageClient));
+    // The scrolling reaches the panel's lower part only when it is taller than the page
+    // leaves visible; only then is a scroll bar worth its width.
+    ShowScrollBar(panel, SB_VERT, scrolls ? TRUE : FALSE);
+    if (scrolls) {
+        SetScrollRange(panel, SB_VERT, 0, kScrollRange, TRUE);
+        SetScrollPos(panel, SB_VERT, 0, TRUE);
+    }
+    const platform::Rect& visible = m_Logic->ScrollRect();
+    MoveWindow(panel, 0, 0, visible.Width(), visible.Height(), TRUE);
 }
 
 void PropertyPage::DropPanel() {
@@ -131,11 +147,12 @@ void PropertyPage::DropPanel() {
 INT_PTR CALLBACK PropertyPage::PanelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto* page = reinterpret_cast<PropertyPage*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!page) return TRUE;
-    settings_praxo::SettingsPanel* panel = page->m_Logic ? page->m_Logic->Panel() : nullptr;
+    SettingsPageLogic* logic = page->m_Logic.get();
+    platform::ControlEvents* panel = logic ? logic->Panel() : nullptr;
     if (!panel) return FALSE;
     switch (uMsg) {
     case WM_INITDIALOG:
-        panel->OnInitDialog();
+        logic->OnInitDialog();
         return TRUE;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -146,7 +163,7 @@ INT_PTR CALLBACK PropertyPage::PanelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LP
         panel->OnCommand(LOWORD(wParam), HIWORD(wParam));
         return TRUE;
     case WM_VSCROLL:
-        panel->OnVScroll(LOWORD(wParam), HIWORD(wParam));
+        logic->OnVScroll(LOWORD(wParam), HIWORD(wParam));
         return TRUE;
     default:
         return FALSE;

@@ -1,7 +1,7 @@
 #pragma once
 // The camera-settings property page as a COM object: an empty page (template 102) that
-// creates the settings panel (template 103) inside itself on activation and hands the
-// panel's messages to the portable SettingsPage logic.
+// creates the build's settings panel inside itself on activation and hands the panel's
+// messages to the build's SettingsPageLogic (installed through SettingsPageHook).
 #ifdef _WIN32
 #include <memory>
 
@@ -10,9 +10,9 @@
 #include "dshow/ComPtr.h"
 #include "dshow/PropertyPage.h"
 #include "filter/IConfigure.h"
+#include "filter/OwnedWindow.h"
+#include "filter/SettingsPageLogic.h"
 #include "platform/Win32Controls.h"
-#include "settings_praxo/OwnedWindow.h"
-#include "settings_praxo/SettingsPage.h"
 
 class PropertyPage final : public CBasePropertyPage {
 public:
@@ -36,15 +36,18 @@ public:
 private:
     static INT_PTR CALLBACK PanelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     void CreatePanel(HWND page);
+    // The panel fills what the page's real size leaves, with a scroll bar when it is taller.
+    void LayOutPanel();
     void DropPanel();
-    settings_praxo::SettingsPage& Logic();
+    // Null when no build installed its settings logic.
+    SettingsPageLogic* Logic();
 
     ComPtr<IConfigure> m_pConfigure;
-    settings_praxo::OwnedWindow m_myDlg;
+    OwnedWindow m_myDlg;
     std::unique_ptr<platform::Win32Controls> m_PanelControls;
     // Keeps m_Config, m_rcScroll, m_rcDlg and m_dwActivateTick. Made on first use rather
     // than with the page: the camera adapter it holds on to is the one of the object the
     // page is connected to, and an engine going away replaces that adapter.
-    std::unique_ptr<settings_praxo::SettingsPage> m_Logic;
+    std::unique_ptr<SettingsPageLogic> m_Logic;
 };
 #endif

@@ -1,9 +1,7 @@
 #pragma once
-// The pages' side of IConfigure: the COM shell wraps the pin's interface in one of
+// The pages' side of IConfigure: the COM shells wrap the pin's interface in one of
 // these, tests wrap an engine or a plain record. Results are HRESULTs (0 = S_OK).
 class CameraConfig;
-
-namespace settings_praxo {
 
 class ConfigureLink {
 public:
@@ -11,5 +9,3 @@ public:
     virtual long GetConfig(CameraConfig* config) = 0;
     virtual long SetConfig(CameraConfig* config) = 0;
 };
-
-}  // namespace settings_praxo

@@ -1,6 +1,6 @@
 #pragma once
 // The format property page as a COM object over template 104; the portable FormatPage
-// logic fills and reads its resolution list.
+// logic (FormatPageLogic) fills and reads its resolution list.
 #ifdef _WIN32
 #include <memory>
 
@@ -8,9 +8,9 @@
 
 #include "dshow/ComPtr.h"
 #include "dshow/PropertyPage.h"
+#include "filter/FormatPageLogic.h"
 #include "filter/IConfigure.h"
 #include "platform/Win32Controls.h"
-#include "settings_praxo/FormatPage.h"
 
 class FormatPage final : public CBasePropertyPage {
 public:
@@ -29,12 +29,12 @@ public:
     HRESULT SetPageDirty();
 
 private:
-    settings_praxo::FormatPage& Logic();
+    FormatPageLogic& Logic();
 
     ComPtr<IConfigure> m_pConfigure;
     // Over the page's own window while it is active.
     std::unique_ptr<platform::Win32Controls> m_Controls;
     // Holds the page's record; made on first use, for the same reason as the settings page.
-    std::unique_ptr<settings_praxo::FormatPage> m_Logic;
+    std::unique_ptr<FormatPageLogic> m_Logic;
 };
 #endif

@@ -1,13 +1,13 @@
-#include "settings_praxo/FormatPageShell.h"
+#include "filter/FormatPage.h"
 
 #include <new>
 
 #include <commctrl.h>
 
 #include "filter/CameraEngine.h"
+#include "filter/ComConfigureLink.h"
+#include "filter/PageIds.h"
 #include "platform/Debug.h"
-#include "settings_praxo/ComConfigureLink.h"
-#include "settings_praxo/SettingsIds.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ FormatPage::FormatPage(LPUNKNOWN outer) : CBasePropertyPage(nullptr, outer, IDD_
 
 FormatPage::~FormatPage() = default;
 
-settings_praxo::FormatPage& FormatPage::Logic() {
+FormatPageLogic& FormatPage::Logic() {
     if (!m_Logic)
-        m_Logic = std::make_unique<settings_praxo::FormatPage>(CurrentCameraDevice(), [this] { SetPageDirty(); });
+        m_Logic = std::make_unique<FormatPageLogic>(CurrentCameraDevice(), [this] { SetPageDirty(); });
     return *m_Logic;
 }
 
@@ -39,7 +39,7 @@ HRESULT FormatPage::OnConnect(IUnknown* pUnknown) {
         return E_POINTER;
     }
     HRESULT hr = S_OK;
-    auto link = settings_praxo::QueryConfigure(pUnknown, m_pConfigure, &hr);
+    auto link = QueryConfigure(pUnknown, m_pConfigure, &hr);
     Logic().OnConnect(std::move(link));
     return hr;
 }
@@ -64,7 +64,7 @@ HRESULT FormatPage::OnDeactivate() {
 }
 
 HRESULT FormatPage::OnApplyChanges() {
-    settings_praxo::FormatPage& logic = Logic();
+    FormatPageLogic& logic = Logic();
     if (m_Controls) {
         logic.OnApplyChanges(*m_Controls);
     } else {

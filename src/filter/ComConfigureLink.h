@@ -5,9 +5,7 @@
 
 #include "dshow/ComPtr.h"
 #include "filter/IConfigure.h"
-#include "settings_praxo/ConfigureLink.h"
-
-namespace settings_praxo {
+#include "filter/ConfigureLink.h"
 
 class ComConfigureLink final : public ConfigureLink {
 public:
@@ -30,5 +28,4 @@ inline std::unique_ptr<ConfigureLink> QueryConfigure(IUnknown* object, ComPtr<IC
     return std::make_unique<ComConfigureLink>(configure);
 }
 
-}  // namespace settings_praxo
 #endif

@@ -3,8 +3,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-namespace settings_praxo {
-
 class OwnedWindow {
 public:
     OwnedWindow() = default;
@@ -25,5 +23,4 @@ private:
     HWND m_Window = nullptr;
 };
 
-}  // namespace settings_praxo
 #endif

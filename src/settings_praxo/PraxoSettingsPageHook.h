@@ -1,0 +1,12 @@
+#pragma once
+// This build's settings panel for the shared settings property page.
+#ifdef _WIN32
+#include "filter/SettingsPageHook.h"
+
+namespace settings_praxo {
+
+// Panel template 103 and the page logic over this build's camera adapter.
+const SettingsPageHook& PraxoSettingsPageHook();
+
+}  // namespace settings_praxo
+#endif
