@@ -20,6 +20,19 @@ const wchar_t kFriendlyName[] = L"Vantorel Camera (Praxo)";
 
 namespace {
 
+// A crash in the filter must end the test program at once with a line saying so, not
+// start Wine's debugger and stall the run until ctest's timeout.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* record = info ? info->ExceptionRecord : nullptr;
+    std::fprintf(stderr, "crash: exception 0x%08lx at %p on thread %lu; ending the test program\n",
+                 record ? static_cast<unsigned long>(record->ExceptionCode) : 0ul,
+                 record ? record->ExceptionAddress : nullptr, static_cast<unsigned long>(GetCurrentThreadId()));
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 4);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+[[maybe_unused]] const LPTOP_LEVEL_EXCEPTION_FILTER g_PreviousFilter = SetUnhandledExceptionFilter(EndOnCrash);
+
 // Frees a media type the grabber hands out, format block included.
 class OwnedMediaType {
 public:
@@ -235,6 +248,71 @@ IPin* CaptureGraph::FindPin(const GUID& category) {
     m_FoundPin.Reset();
     builder->FindPin(source.Get(), PINDIR_OUTPUT, &category, nullptr, FALSE, 0, m_FoundPin.ReleaseAndGetAddressOf());
     return m_FoundPin.Get();
+}
+
+std::vector<int> WholeFrameCounters(const std::vector<SampleRecord>& records) {
+    std::vector<int> counters;
+    for (const SampleRecord& r : records) {
+        if (r.counters.empty() || r.counters[0] < 0) continue;
+        bool whole = true;
+        for (int c : r.counters) whole = whole && c == r.counters[0];
+        if (whole) counters.push_back(r.counters[0]);
+    }
+    return counters;
+}
+
+std::string MovingFramesProblem(const std::vector<SampleRecord>& records) {
+    if (records.empty()) return "no sample was recorded";
+    size_t leading = 0;
+    while (leading < records.size()) {
+        bool none = true;
+        for (int c : records[leading].counters) none = none && c < 0;
+        if (!none || records[leading].counters.empty()) break;
+        ++leading;
+    }
+    int previous = -1;
+    for (size_t i = leading; i < records.size(); ++i) {
+        const SampleRecord& r = records[i];
+        std::string counters;
+        for (int c : r.counters) counters += std::to_string(c) + " ";
+        if (r.counters.empty()) return "sample " + std::to_string(i) + " could not be read";
+        bool whole = r.counters[0] >= 0;
+        for (int c : r.counters) whole = whole && c == r.counters[0];
+        if (!whole) return "sample " + std::to_string(i) + " holds no whole frame, counters: " + counters;
+        if (r.counters[0] < previous) return "sample " + std::to_string(i) + " is older than the one before";
+        previous = r.counters[0];
+    }
+    const std::vector<int> whole = WholeFrameCounters(records);
+    if (whole.size() < 2) return "fewer than two samples carried a camera frame";
+    if (whole.back() <= whole.front())
+        return "the picture stood still at frame " + std::to_string(whole.front()) + " for " +
+               std::to_string(whole.size()) + " samples";
+    return std::string();
+}
+
+void DeleteMediaType(AM_MEDIA_TYPE* type) {
+    if (!type) return;
+    if (type->cbFormat && type->pbFormat) CoTaskMemFree(type->pbFormat);
+    if (type->pUnk) type->pUnk->Release();
+    CoTaskMemFree(type);
+}
+
+FrameSize VideoSize(const AM_MEDIA_TYPE& type) {
+    FrameSize size;
+    if (type.formattype != FORMAT_VideoInfo || type.cbFormat < sizeof(VIDEOINFOHEADER) || !type.pbFormat) return size;
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    size.width = vih->bmiHeader.biWidth;
+    size.height = vih->bmiHeader.biHeight;
+    return size;
+}
+
+int SettledThreadCount(int notAbove) {
+    int count = ProcessThreadCount();
+    for (int i = 0; i < 50 && count > notAbove; ++i) {
+        Sleep(100);
+        count = ProcessThreadCount();
+    }
+    return count;
 }
 
 int ProcessThreadCount() {

@@ -154,8 +154,23 @@ private:
     ComPtr<IPin> m_FoundPin;
 };
 
+// Frame counters of recorded samples that show one whole camera frame (every probe point
+// agrees), in arrival order; samples before the camera's first frame carry none.
+std::vector<int> WholeFrameCounters(const std::vector<SampleRecord>& records);
+// Empty when the samples carry whole frames that never go back and advance at least
+// once (the picture moves); otherwise what is wrong.
+std::string MovingFramesProblem(const std::vector<SampleRecord>& records);
+
+// Frees what IAMStreamConfig::GetFormat and GetStreamCaps hand out.
+void DeleteMediaType(AM_MEDIA_TYPE* type);
+// Width and height of a video type's header; 0 x 0 for another kind of type.
+FrameSize VideoSize(const AM_MEDIA_TYPE& type);
+
 // Threads of this process as the toolhelp snapshot reports them.
 int ProcessThreadCount();
+// The thread count once it has come down to notAbove, or after five seconds: ended
+// threads may linger in the snapshot for a moment.
+int SettledThreadCount(int notAbove);
 // Private bytes of this process.
 size_t ProcessPrivateBytes();
 

@@ -42,16 +42,6 @@ void Cycle(CaptureGraph& g, SampleRecorder& capture, SampleRecorder& preview, in
                           << " samples";
 }
 
-// Threads that have ended may linger in the snapshot for a moment.
-int SettledThreadCount(int notAbove) {
-    int count = ProcessThreadCount();
-    for (int i = 0; i < 50 && count > notAbove; ++i) {
-        Sleep(100);
-        count = ProcessThreadCount();
-    }
-    return count;
-}
-
 TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
     CaptureGraph g;
     ASSERT_EQ(g.Create(), S_OK) << "filter not found through the device enumerator";
