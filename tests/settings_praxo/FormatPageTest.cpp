@@ -78,13 +78,27 @@ TEST(FormatPage, NoCameraGivesAnEmptyListAndAppliesNoSelection) {
     EXPECT_EQ(rig.record.sets[0].m_Format.m_Resolution, -1);
 }
 
+// Without IConfigure the record stays the page's own defaults and the choice goes
+// nowhere: the camera keeps its resolution.
 TEST(FormatPage, WithoutConfigureNothingIsReadOrApplied) {
     FormatRig rig(Camera(kThreeResolutions));
+    const CameraConfig defaults;
     rig.page.OnConnect(nullptr);
     rig.page.OnInitDialog(rig.ui);
+    EXPECT_EQ(rig.ui.GetCount(IDC_FORMAT_RESOLUTION), 3);
     EXPECT_EQ(rig.ui.GetSelection(IDC_FORMAT_RESOLUTION), 0);
+    EXPECT_EQ(rig.page.m_Config.m_Gamma, defaults.m_Gamma);
+    EXPECT_EQ(rig.page.m_Config.m_Exposure, defaults.m_Exposure);
+
+    rig.ui.Select(IDC_FORMAT_RESOLUTION, 2);
+    ClearCallLog();
     rig.page.OnApplyChanges(rig.ui);
-    EXPECT_FALSE(rig.page.Connected());
+    EXPECT_EQ(rig.page.m_Config.m_Format.m_Resolution, 2);  // read from the list all the same
+    EXPECT_TRUE(CallsStartingWith("PRAXO_Capa_SetValue 0 ").empty());
+    EXPECT_EQ(Capability(0), 0);
+    EXPECT_EQ(rig.world.Device().GetResolution(), 0);
+    EXPECT_EQ(rig.record.gets, 0);
+    EXPECT_TRUE(rig.record.sets.empty());
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Where the pin's own settings dialog differs from the page's panel.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PageRig.h"
+#include "platform/Lock.h"
 #include "settings_praxo/SettingsIds.h"
 
 namespace {
@@ -141,18 +146,48 @@ TEST(PinDialog, AutoExposureTogglesTargetAndExposureOnly) {
     EXPECT_EQ(rig.ui.Text(IDC_EXPOSURE_MS), "20");
 }
 
+// Another thread takes the team lock over and over while loads run: whenever it holds
+// it, the log shows either no load begun or the whole stop, load and restart done.
 TEST(PinDialog, LoadHoldsTheTeamLockAroundTheCaptureToggles) {
     PinRig rig;
     rig.OpenAndPaint();
     rig.ui.Click(IDC_TEAM_B);
-    rig.ui.Click(IDC_TEAM_LOAD);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0}, midway{0};
+    std::thread probe([&] {
+        while (!done) {
+            {
+                platform::AutoLock team(rig.device.m_TeamLock);
+                std::vector<std::string> log = CallLog();
+                int start = FindCall(log, "PRAXO_Cap_Start 0");
+                if (start >= 0) {
+                    int load = FindCall(log, "PRAXO_File_LoadProfiles PARAMETER_TEAM_B", start);
+                    if (load < 0 || FindCall(log, "PRAXO_Cap_Stop", load) < 0) ++midway;
+                }
+                ++looks;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        {
+            platform::AutoLock team(rig.device.m_TeamLock);
+            ClearCallLog();
+        }
+        rig.ui.Click(IDC_TEAM_LOAD);
+    }
+    done = true;
+    probe.join();
+
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(midway, 0) << "the team lock was free in the middle of a load";
     std::vector<std::string> log = CallLog();
     int start = FindCall(log, "PRAXO_Cap_Start 0");
     int load = FindCall(log, "PRAXO_File_LoadProfiles PARAMETER_TEAM_B", start);
-    int stop = FindCall(log, "PRAXO_Cap_Stop", load);
     EXPECT_GE(start, 0);
     EXPECT_GT(load, start);
-    EXPECT_GT(stop, load);
+    EXPECT_GT(FindCall(log, "PRAXO_Cap_Stop", load), load);
     EXPECT_EQ(rig.device.m_Running, 0);
     EXPECT_TRUE(rig.clock.m_Pauses.empty());
 }
