@@ -206,6 +206,13 @@ protected:
 TEST_F(CaptureTest, DrawingThreadThatDidNotStartLeavesCaptureOff) {
     ResetWorld(kSmallCamera);
     NoThreadDevice device;
+    // Should an end event be left behind, it is set here so the device's own stop ends.
+    struct Unblock {
+        CameraDevice& device;
+        ~Unblock() {
+            if (device.m_DrawingEnded) device.m_DrawingEnded->Set();
+        }
+    } unblock{device};
     device.Open();
     PraxoSim_ClearCallLog();
     device.ToggleCapture();
