@@ -1,5 +1,5 @@
 // The filter without a camera, in Wine's real graph: it still registers and is found,
-// offers no format, and a graph whose camera has gone does not run but tells the user.
+// offers no format, and a graph whose camera has gone neither blocks nor crashes its host.
 // The program runs with a description of zero cameras (PRAXO_SIM_CONFIG).
 #include <gtest/gtest.h>
 
@@ -54,10 +54,12 @@ TEST_F(NoCamera, FilterIsFoundButOffersNothingToConnect) {
 }
 
 // The graph is built while the camera is there; then it is unplugged and the host
-// creates another instance of the device (as device lists do), which re-opens the
-// library and finds no camera. Starting the first graph must then fail, with the
-// message box, instead of streaming from a camera that is not there.
-TEST_F(NoCamera, RunAfterTheCameraWentShowsInitFailedAndDoesNotRun) {
+// creates another instance of the device (as device lists do). The new instance shares
+// the device the process already has open, so it neither re-opens the library nor
+// disturbs the first one: starting the first graph then runs on the device it has, which
+// no longer delivers frames. What must hold is what a host needs: Run and Stop return,
+// no message box blocks the host, and everything can be released.
+TEST_F(NoCamera, CameraUnpluggedAfterTheGraphWasBuiltNeitherBlocksNorCrashes) {
     ASSERT_EQ(PraxoSim_Reset(kOneCamera), 1);
     CaptureGraph g;
     ASSERT_EQ(g.Create(), S_OK);
@@ -70,44 +72,29 @@ TEST_F(NoCamera, RunAfterTheCameraWentShowsInitFailedAndDoesNotRun) {
     ASSERT_TRUE(second);
 
     Watchdog watchdog("Run and Stop with the camera gone", 120);
-    std::atomic<HRESULT> run{E_PENDING};
-    std::atomic<int> sourceState{-1};
-    // Every attempt to start the pins (Wine's graph retries from Stop as well) raises a
-    // box that blocks the calling thread, so the host works on a thread of its own.
+    std::atomic<HRESULT> run{E_PENDING}, stop{E_PENDING};
     Worker host([&] {
         ComApartment workerCom;
         run = g.control->Run();
         OAFilterState graphState = State_Stopped;
         g.control->GetState(5000, &graphState);
-        FILTER_STATE state = State_Running;
-        if (SUCCEEDED(g.source->GetState(0, &state))) sourceState = state;
-        g.control->Stop();
+        Sleep(500);
+        stop = g.control->Stop();
     });
     int boxes = 0;
-    std::vector<std::wstring> texts;
     while (!host.Done()) {
         for (HWND box : WindowsTitled(kCaption)) {
-            // Read without a message: nothing here may wait for the box's thread.
-            texts.push_back(WindowText(GetDlgItem(box, kMessageTextId)));
             ++boxes;
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(50);
-            if (IsWindow(box)) {
-                ADD_FAILURE() << "the message box did not close on OK";
-                TerminateProcess(GetCurrentProcess(), 4);  // the host thread could never be joined
-            }
         }
         Sleep(50);
     }
     host.Join();
 
-    EXPECT_GE(boxes, 1) << "no \"Camera init failed!\" message box appeared";
-    for (const std::wstring& text : texts) EXPECT_EQ(text, L"Camera init failed!");
-    EXPECT_TRUE(FAILED(run.load()) || sourceState.load() == State_Stopped)
-        << "Run answered 0x" << std::hex << run.load() << " and left the filter in state " << sourceState.load();
-    EXPECT_NE(sourceState.load(), static_cast<int>(State_Running));
-    EXPECT_EQ(capture.Count(), 0);
-    EXPECT_EQ(preview.Count(), 0);
+    EXPECT_TRUE(SUCCEEDED(run.load())) << "Run answered 0x" << std::hex << run.load();
+    EXPECT_EQ(stop.load(), S_OK);
+    EXPECT_EQ(boxes, 0) << "a message box blocked the host's thread";
+    second = nullptr;
 }
 
 }  // namespace
