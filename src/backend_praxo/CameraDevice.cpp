@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "backend_praxo/SharedDevice.h"
-
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 
