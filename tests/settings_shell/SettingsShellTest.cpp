@@ -238,6 +238,24 @@ TEST(SettingsPageApply, SavesTheSelectedTeam) {
     }
 }
 
+// A frame may apply a page it has already left: the team is the one checked then.
+TEST(SettingsPageApply, AfterDeactivationSavesTheTeamCheckedThen) {
+    ResetCamera();
+    ComPtr<IBaseFilter> filter = CreateFilter();
+    ASSERT_TRUE(filter);
+    HostedPage page(CLSID_CameraSettingsPage, filter.Get());
+    ASSERT_TRUE(page);
+    ASSERT_NE(page.Control(IDC_TEAM_C), nullptr);
+    Click(page.Control(IDC_TEAM_C));
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    EXPECT_EQ(page->Deactivate(), S_OK);
+    EXPECT_EQ(page.Control(IDC_TEAM_C), nullptr);  // the panel is gone
+    PraxoSim_ClearCallLog();
+    EXPECT_EQ(page->Apply(), S_OK);
+    EXPECT_NE(CallLog().find("PRAXO_File_SaveProfiles PARAMETER_TEAM_C"), std::string::npos) << CallLog();
+    EXPECT_EQ(CallLog().find("PRAXO_File_SaveProfiles PARAMETER_TEAM_A"), std::string::npos) << CallLog();
+}
+
 // Pumps this thread's messages for a while: the pages' first paint and the grace after it.
 void Settle(DWORD milliseconds) {
     const DWORD start = GetTickCount();
