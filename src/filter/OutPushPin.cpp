@@ -480,9 +480,22 @@ HRESULT OutPushPin::OnThreadCreate() {
 
 void OutPushPin::StartHostedDialog() {
     const bool wait = ActiveProfile().waitForDialogStart;
-    if (wait) m_Camera->GetConfig(&g_DialogConfig);
+    // The previous period's thread has seen its dialog end; it must not signal this one.
+    m_DialogThread.Join();
     m_DialogStarted.Reset();
-    if (!m_DialogThread.Start([this] { Test_Thread(this); })) {
+    bool started = false;
+    // Out of memory here is a dialog thread that did not start.
+    ComBoundary([&]() -> HRESULT {
+        if (wait) m_Camera->GetConfig(&g_DialogConfig);
+        started = m_DialogThread.Start([this] {
+            ComBoundary([this]() -> HRESULT {
+                Test_Thread(this);
+                return S_OK;
+            });
+        });
+        return S_OK;
+    });
+    if (!started) {
         HostedDialogSlot::Instance().Vacate(m_DialogTicket);
         return;
     }
@@ -496,38 +509,42 @@ void OutPushPin::Test_Thread(OutPushPin* pin) {
     HostedDialogSlot& slot = HostedDialogSlot::Instance();
     // Read once: the pin's next claim may replace it while this thread is still ending.
     const HostedDialogSlot::Ticket ticket = pin->m_DialogTicket;
-    if (!slot.HeldBy(ticket)) {
-        pin->m_DialogStarted.Set();
-        return;
-    }
+    // However this thread ends (no window, the loop's end, WM_QUIT, an exception), its
+    // claim goes and the pin waiting for the start wakes.
+    struct Finally {
+        HostedDialogSlot& slot;
+        HostedDialogSlot::Ticket ticket;
+        platform::Event& started;
+        ~Finally() {
+            slot.Vacate(ticket);
+            started.Set();
+        }
+    } finally{slot, ticket, pin->m_DialogStarted};
+    if (!slot.HeldBy(ticket)) return;
+
     const DLGPROC procedure = g_PinDialogHook ? g_PinDialogHook->procedure : PinDialogProc;
     HWND dialog = CreateDialogParamA(Resources(), MAKEINTRESOURCEA(IDD_CAMERA_SETTING), nullptr, procedure,
                                      reinterpret_cast<LPARAM>(pin));
-    if (!dialog) {
-        slot.Vacate(ticket);
-        pin->m_DialogStarted.Set();
-        return;
-    }
+    if (!dialog) return;
+    // Windows go with the thread that created them.
+    struct Window {
+        HWND handle;
+        ~Window() { DestroyWindow(handle); }
+    } window{dialog};
     // Streaming may have ended while the window was being made.
-    const bool opened = slot.Opened(ticket, dialog);
-    if (opened) {
-        SetToDlg(dialog, &g_DialogConfig);
-        if (profile.showPinDialog) ShowWindow(dialog, SW_SHOW);
-    }
+    if (!slot.Opened(ticket, dialog)) return;
+    SetToDlg(dialog, &g_DialogConfig);
+    if (profile.showPinDialog) ShowWindow(dialog, SW_SHOW);
     pin->m_DialogStarted.Set();
 
     MSG msg;
-    while (opened) {
+    for (;;) {
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0 || !slot.Shows(ticket, dialog)) break;
         if (got == -1) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    // A loop that ended on WM_QUIT leaves the slot still naming this dialog.
-    slot.Vacate(ticket);
-    // Windows go with the thread that created them.
-    DestroyWindow(dialog);
     Trace(nullptr, "\n^^^^^^=========^^^^^^^^\n");
 }
 
@@ -574,13 +591,15 @@ HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
 }
 
 HRESULT OutPushPin::OnThreadDestroy() {
-    Trace("OutPushPin::OnThreadDestroy", "OnThreadDestroy");
-    if (m_Camera) {
-        m_Camera->Stop();
-        m_Camera->UnInit();
-    }
-    if (HostedDialogSlot::Instance().End()) g_DialogPending = 1;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+        Trace("OutPushPin::OnThreadDestroy", "OnThreadDestroy");
+        if (m_Camera) {
+            m_Camera->Stop();
+            m_Camera->UnInit();
+        }
+        if (HostedDialogSlot::Instance().End()) g_DialogPending = 1;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP OutPushPin::Notify(IBaseFilter*, Quality q) {

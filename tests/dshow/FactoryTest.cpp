@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <dshow.h>
 
+#include "FailingAllocation.h"
 #include "TestSource.h"
 #include "dshow/ComPtr.h"
 #include "dshow/Factory.h"
@@ -189,6 +190,38 @@ TEST_F(FactoryTest, RegistrationWritesAndRemovesServersAndFilter) {
     EXPECT_FALSE(KeyExists(filterKey));
 
     EXPECT_TRUE(FAILED(AMovieDllRegisterServer2(FALSE)));
+}
+
+TEST_F(FactoryTest, RefusedAllocationsAnswerOutOfMemory) {
+    // Each allocation on the way refused in turn: the factory, the source, its pins.
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 1000) << "the allocations never ran out";
+        SCOPED_TRACE(n);
+        const LONG before = CBaseObject::ObjectsActive();
+        ComPtr<IClassFactory> factory;
+        ComPtr<IBaseFilter> filter;
+        HRESULT got = E_FAIL, made = E_FAIL;
+        bool refused = false;
+        {
+            FailingAllocation fail(n);
+            got = KitDllGetClassObject(CLSID_TestSource, IID_IClassFactory, factory.ReleaseAndGetVoidAddress());
+            if (got == S_OK) made = factory->CreateInstance(nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
+            refused = fail.Refused();
+        }
+        if (!refused) {
+            EXPECT_EQ(got, S_OK);
+            EXPECT_EQ(made, S_OK);
+            break;
+        }
+        EXPECT_TRUE(got == S_OK || got == E_OUTOFMEMORY) << std::hex << got;
+        if (got == S_OK) {
+            EXPECT_TRUE(made == S_OK || made == E_OUTOFMEMORY) << std::hex << made;
+        }
+        EXPECT_EQ(static_cast<bool>(filter), made == S_OK);
+        filter.Reset();
+        factory.Reset();
+        EXPECT_EQ(CBaseObject::ObjectsActive(), before);
+    }
 }
 
 }  // namespace

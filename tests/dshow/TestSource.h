@@ -28,8 +28,6 @@ public:
     HRESULT OnThreadCreate() override;
     HRESULT OnThreadDestroy() override;
 
-    const CMediaType& CurrentType() const { return m_mt; }
-
 private:
     TestSource* m_pSource;
     uint32_t m_Frame = 0;

@@ -196,3 +196,54 @@ std::vector<std::string> StaticTexts(HWND window) {
 void Press(HWND dialog, int id) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
+
+// ---- waits that must end -------------------------------------------------------------
+
+Watchdog::Watchdog(uint32_t ms, std::string what)
+    : m_What(std::move(what)), m_Done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    m_Thread = std::thread([this, ms] {
+        if (WaitForSingleObject(m_Done, ms) == WAIT_OBJECT_0) return;
+        fprintf(stderr, "\nFAILED: %s (still waiting after %u ms)\n", m_What.c_str(), ms);
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    });
+}
+
+Watchdog::~Watchdog() {
+    SetEvent(m_Done);
+    m_Thread.join();
+    CloseHandle(m_Done);
+}
+
+bool ReturnsWithin(uint32_t ms, const std::function<void()>& body, const std::function<void()>& unstick) {
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([&] {
+        body();
+        SetEvent(done);
+    });
+    const bool returned = WaitForSingleObject(done, ms) == WAIT_OBJECT_0;
+    if (!returned) unstick();
+    worker.join();
+    CloseHandle(done);
+    return returned;
+}
+
+ComPtr<IBaseFilter> CreateSystemFilter(REFCLSID clsid) {
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
+              S_OK);
+    return filter;
+}
+
+ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf()))) return {};
+    IPin* raw = nullptr;
+    while (pins->Next(1, &raw, nullptr) == S_OK) {
+        ComPtr<IPin> pin;
+        pin.Attach(raw);
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) return pin;
+    }
+    return {};
+}

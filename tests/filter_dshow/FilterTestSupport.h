@@ -123,6 +123,27 @@ private:
     std::thread m_Thread;
 };
 
+// Ends the test program, failed, when it is still alive after `ms`: for waits that would
+// otherwise hang for ever and cannot be taken back. Joined by the destructor.
+class Watchdog {
+public:
+    Watchdog(uint32_t ms, std::string what);
+    ~Watchdog();
+
+private:
+    std::string m_What;
+    HANDLE m_Done;
+    std::thread m_Thread;
+};
+
+// Runs `body` on a thread of its own and waits up to `ms` for it. When it has not returned
+// by then, `unstick` (which must make it return) runs, and the answer is false.
+bool ReturnsWithin(uint32_t ms, const std::function<void()>& body, const std::function<void()>& unstick);
+
+// A system filter as CoCreateInstance makes it.
+ComPtr<IBaseFilter> CreateSystemFilter(REFCLSID clsid);
+ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction);
+
 // The texts of a window's static controls (a message box's message among them).
 std::vector<std::string> StaticTexts(HWND window);
 // Presses a dialog button the way a click does.

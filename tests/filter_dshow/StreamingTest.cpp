@@ -220,19 +220,6 @@ ComPtr<I> Create(REFCLSID clsid, REFIID iid) {
     return object;
 }
 
-ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf()))) return {};
-    IPin* raw = nullptr;
-    while (pins->Next(1, &raw, nullptr) == S_OK) {
-        ComPtr<IPin> pin;
-        pin.Attach(raw);
-        PIN_DIRECTION d;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) return pin;
-    }
-    return {};
-}
-
 TEST(GraphTest, BothPinsDeliverWholeFramesIntoAGraph) {
     ResetWorld(OneCamera("640X480, 320X240", 0));
     FilterUnderTest f;
