@@ -9,6 +9,8 @@
 #include "filter/CameraEngine.h"
 #include "filter/IConfigure.h"
 #include "resources/resource.h"
+#include "praxo/praxo_sim.h"
+#include "support/UserSettings.h"
 
 namespace {
 
@@ -291,6 +293,18 @@ TEST_F(FormatTest, SetFormatChoosesTheResolutionOfTheRequestedSize) {
     EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 100);
 }
 
+TEST(SetFormatChoiceTest, TheFirstResolutionOfTheRequestedSizeWins) {
+    ResetWorld(OneCamera("640X480, 1360X1024, 640X480", 2));
+    SaveResolution(2);
+    FilterUnderTest f;
+    CMediaType wanted = VideoType(640, 480);
+    EXPECT_EQ(StreamConfig(f.Capture())->SetFormat(&wanted), S_OK);
+    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 0);
+    CameraConfig saved;
+    ASSERT_EQ(saved.LoadFile(nullptr), 1);
+    EXPECT_EQ(saved.m_Format.m_Resolution, 0);
+}
+
 TEST_F(FormatTest, SetConfigMovesCameraAndMediaTypeToTheRecordsResolution) {
     ComPtr<IConfigure> configure;
     ASSERT_EQ(pin->QueryInterface(IID_IConfigure, configure.ReleaseAndGetVoidAddress()), S_OK);
@@ -417,6 +431,52 @@ TEST(SettingDialogTest, SetResOffKeepsItAwayAndThePeriodOpen) {
     OwnedType copy(raw);
     EXPECT_EQ(answerer.Answered(), 0);
     EXPECT_EQ(g_DialogPending, 1);
+}
+
+// The format queries read "SetRes" in two ways: GetMediaType from the file at that moment,
+// the capability count from the value the engine read when it was built.
+TEST(SettingDialogTest, GetMediaTypeReadsSetResFromTheFileAtThatMoment) {
+    const struct {
+        const char* name;
+        bool atConstruction, atQuery;
+        int wantShown;
+    } kCases[] = {
+        {"switched on after the filter was built", false, true, 1},
+        {"switched off after the filter was built", true, false, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(OneCamera(kSizes, 3), c.atConstruction);
+        FilterUnderTest f;
+        support::PrepareSettings(c.atQuery ? 1 : 0);
+        WindowAnswerer answerer("Setting", [](HWND dialog) { Press(dialog, IDOK); });
+        CMediaType type;
+        EXPECT_EQ(f.Capture()->GetMediaType(0, &type), S_OK);
+        EXPECT_EQ(answerer.Answered(), c.wantShown);
+        EXPECT_EQ(g_DialogPending, c.wantShown ? 0 : 1);
+    }
+}
+
+TEST(SettingDialogTest, CapabilityCountReappliesTheCurrentResolutionWhenPending) {
+    ResetWorld(OneCamera(kSizes, 3), true);
+    FilterUnderTest f;
+    PraxoSim_ClearCallLog();
+    int count = 0, size = 0;
+    ASSERT_EQ(StreamConfig(f.Capture())->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(count, 5);
+    std::string log(1 << 16, '\0');
+    log.resize(static_cast<size_t>(std::min(PraxoSim_GetCallLog(&log[0], static_cast<int>(log.size())),
+                                            static_cast<int>(log.size()) - 1)));
+    EXPECT_NE(log.find("PRAXO_Capa_SetValue 0 3\n"), std::string::npos) << log;
+    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 3);
+
+    // Once per pending period: the next count re-applies nothing.
+    PraxoSim_ClearCallLog();
+    ASSERT_EQ(StreamConfig(f.Capture())->GetNumberOfCapabilities(&count, &size), S_OK);
+    log.assign(1 << 16, '\0');
+    log.resize(static_cast<size_t>(std::min(PraxoSim_GetCallLog(&log[0], static_cast<int>(log.size())),
+                                            static_cast<int>(log.size()) - 1)));
+    EXPECT_EQ(log.find("PRAXO_Capa_SetValue 0 "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -78,6 +78,33 @@ TEST_F(StreamingTest, CaptureSamplesAreStampedFromTheGapsBetweenCalls) {
     EXPECT_EQ(capture->OnThreadDestroy(), S_OK);
 }
 
+TEST_F(StreamingTest, ACallWithin30msOfThePreviousOneWaitsAFull30ms) {
+    ASSERT_EQ(capture->OnThreadCreate(), S_OK);
+    TestSample sample(kFrameBytes);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    int timed = 0;
+    for (int round = 0; round < 10 && timed < 3; ++round) {
+        const uint32_t before = platform::TickCount();
+        ASSERT_EQ(capture->FillBuffer(&sample), S_OK);
+        // The pin counts from the tick it read on entry: wait until the tick count has moved
+        // on from there, so that the gap it sees is more than 0.
+        while (platform::TickCount() == before) platform::SleepMs(1);
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        const uint32_t gap = platform::TickCount() - before;
+        ASSERT_EQ(capture->FillBuffer(&sample), S_OK);
+        QueryPerformanceCounter(&end);
+        if (gap >= 25) continue;  // too close to 30 to be sure what the pin saw
+        ++timed;
+        const double ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+        EXPECT_GE(ms, 29.0) << "gap " << gap << " ms";
+        platform::SleepMs(40);
+    }
+    EXPECT_GT(timed, 0);
+    EXPECT_EQ(capture->OnThreadDestroy(), S_OK);
+}
+
 TEST_F(StreamingTest, LatenessBecomesTheFrameLengthUntilTheNextStart) {
     ASSERT_EQ(capture->OnThreadCreate(), S_OK);
     TestSample sample(kFrameBytes);

@@ -247,4 +247,58 @@ TEST_F(Registration, ExportsExactlyTheFiveEntryPoints) {
     EXPECT_EQ(exports->NumberOfFunctions, 5u);
 }
 
+// What a device enumeration reads back: the category entry named by the friendly name,
+// and its one pin as the mapper keeps it (an output, neither rendered nor zero or many
+// instances, one video type with any subtype). The mapper's record has no pin names.
+TEST_F(Registration, DeviceEntryDescribesOneOutputVideoPin) {
+    ASSERT_EQ(registerServer(), S_OK);
+
+    const std::wstring instance = std::wstring(L"CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\") + kFriendlyName;
+    WCHAR text[MAX_PATH] = {};
+    DWORD size = sizeof text - sizeof(WCHAR);
+    ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, instance.c_str(), L"FriendlyName", RRF_RT_REG_SZ, nullptr, text, &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(text, kFriendlyName);
+    size = sizeof text - sizeof(WCHAR);
+    ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, instance.c_str(), L"CLSID", RRF_RT_REG_SZ, nullptr, text, &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(text, kFilterClsid);
+    std::vector<BYTE> data(4096);
+    DWORD dataSize = static_cast<DWORD>(data.size());
+    ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, instance.c_str(), L"FilterData", RRF_RT_REG_BINARY, nullptr, data.data(),
+                           &dataSize),
+              ERROR_SUCCESS);
+    data.resize(dataSize);
+
+    // The mapper's record: a 16-byte head (version, merit, pins, reserved), then per pin
+    // a tag, flags, instances (the mapper's own count), type count, medium count and category
+    // flag, then per type a
+    // tag, a reserved word and the offsets of its major and minor type in the record.
+    std::string dump;
+    for (BYTE b : data) {
+        char hex[4];
+        snprintf(hex, sizeof hex, "%02x ", b);
+        dump += hex;
+    }
+    SCOPED_TRACE(dump);
+    ASSERT_GE(data.size(), 16u + 24u + 16u);
+    EXPECT_EQ(LittleEndian32(data, 0), 2u);
+    EXPECT_EQ(LittleEndian32(data, 4), 0x200000u);
+    ASSERT_EQ(LittleEndian32(data, 8), 1u);
+    EXPECT_EQ(LittleEndian32(data, 20), static_cast<DWORD>(REG_PINFLAG_B_OUTPUT));  // no renderer, zero or many
+    ASSERT_EQ(LittleEndian32(data, 28), 1u);  // media types
+    EXPECT_EQ(LittleEndian32(data, 32), 0u);  // mediums
+    EXPECT_EQ(LittleEndian32(data, 36), 0u);  // no pin category
+    auto guidAt = [&](DWORD offset, GUID* guid) {
+        if (offset == 0 || offset + sizeof(GUID) > data.size()) return false;
+        std::memcpy(guid, data.data() + offset, sizeof(GUID));
+        return true;
+    };
+    GUID major = GUID_NULL, minor = GUID_NULL;
+    ASSERT_TRUE(guidAt(LittleEndian32(data, 48), &major));
+    EXPECT_TRUE(IsEqualGUID(major, MEDIATYPE_Video));
+    const DWORD minorOffset = LittleEndian32(data, 52);
+    EXPECT_TRUE(minorOffset == 0 || (guidAt(minorOffset, &minor) && IsEqualGUID(minor, GUID_NULL)));
+}
+
 }  // namespace
