@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "dshow/ComBoundary.h"
 #include "dshow/Factory.h"
 #include "filter/DeliverableProfile.h"
 #include "module/HostProcessRule.h"
@@ -20,8 +21,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     // Rewritten at every call with the same contents; readers never lock.
     platform::LoadModuleValues();
     // Checked at every call, not only at attach: a refusal at attach fails the
-    // load, any later refusal just keeps the call from the kit.
-    if (!module::HostProcessAllowed(module::RunningProcessNames())) return FALSE;
+    // load, any later refusal just keeps the call from the kit. A process list that
+    // cannot be had, out of memory included, allows the load like a failed snapshot.
+    bool allowed = true;
+    ComBoundary([&]() -> HRESULT {
+        allowed = module::HostProcessAllowed(module::RunningProcessNames());
+        return S_OK;
+    });
+    if (!allowed) return FALSE;
     return KitDllEntryPoint(instance, reason, reserved);
 }
 

@@ -6,6 +6,7 @@
 #include <strmif.h>
 #include <uuids.h>
 
+#include "dshow/ComBoundary.h"
 #include "dshow/ComPtr.h"
 #include "dshow/Factory.h"
 #include "filter/ClassIds.h"
@@ -31,7 +32,9 @@ HRESULT CreateMapper(ComPtr<IFilterMapper2>* mapper) {
 
 }  // namespace
 
-STDAPI DllRegisterServer() {
+namespace {
+
+HRESULT RegisterDevice() {
     HRESULT hr = AMovieDllRegisterServer2(TRUE);
     if (FAILED(hr)) return hr;
     ComPtr<IFilterMapper2> mapper;
@@ -48,7 +51,7 @@ STDAPI DllRegisterServer() {
                                   &record);
 }
 
-STDAPI DllUnregisterServer() {
+HRESULT UnregisterDevice() {
     HRESULT hr = AMovieDllRegisterServer2(FALSE);
     if (FAILED(hr)) return hr;
     ComPtr<IFilterMapper2> mapper;
@@ -57,3 +60,10 @@ STDAPI DllUnregisterServer() {
     DeviceName name;
     return mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, name.text, CLSID_CaptureFilter);
 }
+
+}  // namespace
+
+// The class keys' paths are built as strings: out of memory answers E_OUTOFMEMORY.
+STDAPI DllRegisterServer() { return ComBoundary(RegisterDevice); }
+
+STDAPI DllUnregisterServer() { return ComBoundary(UnregisterDevice); }
