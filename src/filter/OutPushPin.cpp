@@ -9,10 +9,10 @@
 #include <amvideo.h>
 #include <uuids.h>
 
+#include "dshow/ComBoundary.h"
 #include "filter/CameraEngine.h"
 #include "filter/CaptureFilter.h"
 #include "filter/ClassIds.h"
-#include "dshow/ComBoundary.h"
 #include "filter/DeliverableProfile.h"
 #include "filter/HostedDialogSlot.h"
 #include "filter/PinDialogHook.h"
