@@ -191,6 +191,7 @@ protected:
     virtual bool StartDrawingThread();
 
 private:
+    bool StartDrawingThreadOrNot();
     void StartSequence();
     void StopSequence();
     void DrawingThread();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Clock.h"
@@ -19,13 +20,17 @@ constexpr uint32_t kFailedWaitPauseMs = 10;
 
 void CameraDevice::ToggleCapture() {
     if (CaptureToggleBusy.test_and_set()) return;
+    // Cleared on every way out: a toggle left marked busy would drop every later one,
+    // and no stream of the process could start again.
+    struct ClearBusy {
+        ~ClearBusy() { CaptureToggleBusy.clear(); }
+    } clear;
     if (m_Handle) {
         if (m_Running == 1)
             StopSequence();
         else
             StartSequence();
     }
-    CaptureToggleBusy.clear();
 }
 
 // A capture left running while no engine played (a settings dialog's restart met a
@@ -69,13 +74,22 @@ void CameraDevice::SetOutput(const void* owner, unsigned char* output, std::size
 void CameraDevice::StartSequence() {
     m_Running = 1;
     if (m_DrawingEnded) return;
+    // Made before the library is touched: a refused allocation here leaves nothing
+    // started behind it.
+    std::unique_ptr<platform::Event> ended;
+    try {
+        ended = std::make_unique<platform::Event>(platform::Event::ManualReset);
+    } catch (const std::bad_alloc&) {
+        m_Running = 0;
+        return;
+    }
     m_FrameRecord.buffer = nullptr;
     m_FrameRecord.requestedFormat = PRAXO_FORMAT_RGB24;
     m_FrameRecord.allocation = 1;
     PRAXO_Buf_Alloc(m_Handle, &m_FrameRecord);
     PRAXO_Cap_Start(m_Handle, 0);
-    m_DrawingEnded = std::make_unique<platform::Event>(platform::Event::ManualReset);
-    if (StartDrawingThread()) return;
+    m_DrawingEnded = std::move(ended);
+    if (StartDrawingThreadOrNot()) return;
     // No thread would ever set the end event a stop waits for: leave capture off.
     m_Running = 0;
     m_DrawingEnded.reset();
@@ -85,6 +99,16 @@ void CameraDevice::StartSequence() {
 
 bool CameraDevice::StartDrawingThread() {
     return m_DrawingThread.Start([this] { DrawingThread(); });
+}
+
+// A start refused for want of memory is a thread that did not start: the caller (a
+// pin's streaming thread, a settings dialog) must find capture off, not half started.
+bool CameraDevice::StartDrawingThreadOrNot() {
+    try {
+        return StartDrawingThread();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // The flag goes first so the woken thread leaves; the library buffer goes last,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,38 +199,54 @@ TEST_F(CaptureTest, RemovedOutputIsNotWrittenWhileFramesArrive) {
 
 // The system refuses the drawing thread: nothing would set the end event a stop waits
 // for, so capture is left off and the library's capture and buffer are given back.
+// A drawing thread that cannot be started: the system refuses it, or the allocation
+// for its start fails.
 class NoThreadDevice : public CameraDevice {
+public:
+    explicit NoThreadDevice(bool refuseAllocation) : m_RefuseAllocation(refuseAllocation) {}
+
 protected:
-    bool StartDrawingThread() override { return false; }
+    bool StartDrawingThread() override {
+        if (m_RefuseAllocation) throw std::bad_alloc();
+        return false;
+    }
+
+private:
+    bool m_RefuseAllocation;
 };
 
 TEST_F(CaptureTest, DrawingThreadThatDidNotStartLeavesCaptureOff) {
-    ResetWorld(kSmallCamera);
-    NoThreadDevice device;
-    // Should an end event be left behind, it is set here so the device's own stop ends.
-    struct Unblock {
-        CameraDevice& device;
-        ~Unblock() {
-            if (device.m_DrawingEnded) device.m_DrawingEnded->Set();
+    for (bool refuseAllocation : {false, true}) {
+        SCOPED_TRACE(refuseAllocation ? "allocation refused" : "thread refused");
+        ResetWorld(kSmallCamera);
+        NoThreadDevice device(refuseAllocation);
+        // Should an end event be left behind, it is set here so the device's own stop ends.
+        struct Unblock {
+            CameraDevice& device;
+            ~Unblock() {
+                if (device.m_DrawingEnded) device.m_DrawingEnded->Set();
+            }
+        } unblock{device};
+        device.Open();
+        PraxoSim_ClearCallLog();
+        device.ToggleCapture();
+        EXPECT_EQ(0, device.m_Running.load());
+        ASSERT_EQ(nullptr, device.m_DrawingEnded);
+        std::vector<int> at =
+            FirstPositions({"PRAXO_Buf_Alloc", "PRAXO_Cap_Start", "PRAXO_Cap_Stop", "PRAXO_Buf_Release"});
+        for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+            ASSERT_GE(at[i], 0) << i;
+            EXPECT_LT(at[i], at[i + 1]) << i;
         }
-    } unblock{device};
-    device.Open();
-    PraxoSim_ClearCallLog();
-    device.ToggleCapture();
-    EXPECT_EQ(0, device.m_Running.load());
-    ASSERT_EQ(nullptr, device.m_DrawingEnded);
-    std::vector<int> at = FirstPositions({"PRAXO_Buf_Alloc", "PRAXO_Cap_Start", "PRAXO_Cap_Stop", "PRAXO_Buf_Release"});
-    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
-        ASSERT_GE(at[i], 0) << i;
-        EXPECT_LT(at[i], at[i + 1]) << i;
+        // A player that joins and leaves again tries to start once more (no toggle is left
+        // marked busy), and neither waits nor stops anything twice.
+        device.JoinCapture();
+        device.LeaveCapture();
+        EXPECT_EQ(2u, CallsTo("PRAXO_Cap_Start").size());
+        EXPECT_EQ(2u, CallsTo("PRAXO_Buf_Release").size());
+        EXPECT_TRUE(CallsTo("PRAXO_Buf_AbortWait").empty());
+        device.Close();
     }
-    // A player that joins and leaves again neither waits nor stops anything twice.
-    device.JoinCapture();
-    device.LeaveCapture();
-    EXPECT_EQ(2u, CallsTo("PRAXO_Cap_Start").size());
-    EXPECT_EQ(2u, CallsTo("PRAXO_Buf_Release").size());
-    EXPECT_TRUE(CallsTo("PRAXO_Buf_AbortWait").empty());
-    device.Close();
 }
 
 // A removed camera makes every wait fail at once; the thread must not spin on it.
