@@ -8,11 +8,13 @@
 #include <uuids.h>
 
 #include <memory>
+#include <vector>
 
 #include "../dshow/FailingAllocation.h"
 #include "filter/CameraEngine.h"
 #include "filter/SharedCamera.h"
 #include "platform/Clock.h"
+#include "praxo/praxo_sim.h"
 #include "resources/resource.h"
 
 namespace {
@@ -346,6 +348,13 @@ TEST(OutOfMemoryTest, PinMethodsAnswerOutOfMemoryAtEveryAllocation) {
              return pin->SetConfig(&record);
          },
          E_FAIL},
+        // A streaming period whose start ran out of memory anywhere in the engine, the
+        // device or the dialog thread.
+        {"OnThreadCreate", [](OutPushPin* pin) {
+             HRESULT hr = pin->OnThreadCreate();
+             pin->OnThreadDestroy();
+             return hr;
+         }},
     };
     ResetWorld(OneCamera("640X480, 320X240", 0));
     FilterUnderTest f;
@@ -369,6 +378,19 @@ TEST(OutOfMemoryTest, PinMethodsAnswerOutOfMemoryAtEveryAllocation) {
             EXPECT_EQ(HostedDialog(), nullptr);
         }
     }
+    // None of the refused starts may leave the camera unable to deliver: the next
+    // streaming period gets new frames.
+    OutPushPin* pin = f.Capture();
+    ASSERT_EQ(pin->OnThreadCreate(), S_OK);
+    int counter = -1;
+    std::vector<unsigned char> frame(640 * 480 * 3);
+    for (int i = 0; i < 100 && counter < 1; ++i) {
+        platform::SleepMs(20);
+        f.impl->Camera()->GetImage(frame.data(), static_cast<int>(frame.size()));
+        counter = PraxoSim_FrameCounterAt(frame.data(), 640, 480, 0, 0);
+    }
+    pin->OnThreadDestroy();
+    EXPECT_GE(counter, 1) << "no frame arrived after the refused starts";
 }
 
 }  // namespace
