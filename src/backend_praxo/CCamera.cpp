@@ -134,15 +134,8 @@ int CCamera::GetConfig(CameraConfig* config) {
     platform::AutoLock hold(m_Lock);
     CameraDevice& device = Device();
     int team = device.GetTeamIndex();
-    if (team != -1) {
-        // A stored team may carry another resolution, which the library's load applies;
-        // a running stream keeps its own, so its type and frames keep agreeing.
-        platform::AutoLock play(device.m_PlayLock);
-        bool streaming = device.Streaming();
-        int running = streaming ? device.GetResolution() : 0;
-        device.LoadTeam(team);
-        if (streaming && device.GetResolution() != running) device.SetResolution(running);
-    }
+    // A running stream keeps its resolution whatever the team carries (LoadTeam).
+    if (team != -1) device.LoadTeam(team);
 
     config->m_AutoExposure = device.GetAutoExposure();
     config->m_Target = device.GetAETarget();

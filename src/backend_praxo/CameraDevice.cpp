@@ -94,7 +94,14 @@ const char* CameraDevice::GetResItemName(int index) {
 int CameraDevice::GetResWidth(int index) { return InfoValue(PRAXO_INFO_WIDTH, index); }
 int CameraDevice::GetResHeight(int index) { return InfoValue(PRAXO_INFO_HEIGHT, index); }
 int CameraDevice::GetResolution() { return CapaGet(PRAXO_CAPA_RESOLUTION); }
-int CameraDevice::SetResolution(int index) { return CapaSet(PRAXO_CAPA_RESOLUTION, index); }
+// While engines stream, the camera keeps their resolution, whoever asks (a format
+// query of another filter, the "Setting" dialog): their types and frame buffers were
+// sized for it. Setting the resolution it already has still reaches the camera.
+int CameraDevice::SetResolution(int index) {
+    platform::AutoLock play(m_PlayLock);
+    if (m_Players > 0 && index != GetResolution()) return 0;
+    return CapaSet(PRAXO_CAPA_RESOLUTION, index);
+}
 
 // ---- Capabilities ----
 

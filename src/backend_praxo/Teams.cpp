@@ -27,7 +27,17 @@ int CameraDevice::TeamCall(int index, int (*call)(PRAXO_HANDLE, const char*)) {
 }
 
 int CameraDevice::SaveTeam(int index) { return TeamCall(index, PRAXO_File_SaveProfiles); }
-int CameraDevice::LoadTeam(int index) { return TeamCall(index, PRAXO_File_LoadProfiles); }
+// A stored team may carry another resolution, which the library's load applies; while
+// engines stream it is put back, so their types and frames keep agreeing (the team's
+// other settings stay applied).
+int CameraDevice::LoadTeam(int index) {
+    platform::AutoLock play(m_PlayLock);
+    const bool streaming = m_Players > 0;
+    const int running = streaming ? GetResolution() : 0;
+    const int result = TeamCall(index, PRAXO_File_LoadProfiles);
+    if (streaming && GetResolution() != running) CapaSet(PRAXO_CAPA_RESOLUTION, running);
+    return result;
+}
 
 int CameraDevice::GetTeamIndex() {
     std::string section = std::string(m_Name) + "_p";

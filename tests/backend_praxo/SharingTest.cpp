@@ -223,12 +223,21 @@ TEST_F(SharingTest, PlayAfterAToggleThatMetStopKeepsCaptureRunning) {
 
 // A stored team is restored by GetConfig after Play; the library's load would also
 // switch the resolution. A running stream keeps its own; the team's other settings apply.
+// A stored team carries another resolution; the engine's configuration read restores
+// it, and so does a settings dialog (stop capture, load, restart, under the team lock).
 TEST_F(SharingTest, TeamRestoredDuringAStreamKeepsItsResolution) {
+    enum class Loader { ConfigurationRead, SettingsDialog };
     const struct {
         const char* name;
+        Loader loader;
         bool streaming;
-        int resolution;  // the camera's after GetConfig
-    } cases[] = {{"streaming", true, 3}, {"not streaming", false, 1}};
+        int resolution;  // the camera's after the load
+    } cases[] = {
+        {"configuration read, streaming", Loader::ConfigurationRead, true, 3},
+        {"configuration read, not streaming", Loader::ConfigurationRead, false, 1},
+        {"settings dialog, streaming", Loader::SettingsDialog, true, 3},
+        {"settings dialog, not streaming", Loader::SettingsDialog, false, 1},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetWorld(kFiveResolutions);
@@ -245,15 +254,43 @@ TEST_F(SharingTest, TeamRestoredDuringAStreamKeepsItsResolution) {
         if (c.streaming) {
             ASSERT_EQ(1, m_First->Play());
         }
-        CameraConfig config;
-        EXPECT_EQ(1, m_First->GetConfig(&config));
-        EXPECT_EQ(150, config.m_Gamma);
+        if (c.loader == Loader::ConfigurationRead) {
+            CameraConfig config;
+            EXPECT_EQ(1, m_First->GetConfig(&config));
+            EXPECT_EQ(150, config.m_Gamma);
+        } else {
+            platform::AutoLock hold(device.m_TeamLock);
+            device.ToggleCapture();
+            EXPECT_EQ(1, device.LoadTeam(0));
+            device.ToggleCapture();
+            EXPECT_EQ(150, device.GetGamma());
+        }
         EXPECT_EQ(c.resolution, device.GetResolution());
         if (c.streaming) {
             EXPECT_TRUE(FramesMove(*m_First));
         }
         m_First.reset();
     }
+}
+
+// Whoever asks for another resolution while a stream runs (the "Setting" dialog of a
+// second filter, a format query) leaves the camera at the stream's; asking for the one it
+// has still reaches the camera.
+TEST_F(SharingTest, NoOneMovesTheCameraUnderARunningStream) {
+    ResetWorld(kFiveResolutions);  // 640x480 (index 3) current
+    Stream(m_First);
+    CameraDevice& device = Device();
+    PraxoSim_ClearCallLog();
+    EXPECT_EQ(0, device.SetResolution(1));
+    EXPECT_TRUE(CallsTo("PRAXO_Capa_SetValue").empty());
+    EXPECT_EQ(3, device.GetResolution());
+    EXPECT_EQ(1, device.SetResolution(3));
+    EXPECT_EQ(1u, CallsTo("PRAXO_Capa_SetValue").size());
+    EXPECT_TRUE(FramesMove(*m_First));
+
+    m_First->Stop();
+    EXPECT_EQ(1, device.SetResolution(1));
+    EXPECT_EQ(1, device.GetResolution());
 }
 
 }  // namespace
