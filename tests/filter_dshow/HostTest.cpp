@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "praxo/praxo_sim.h"
 #include "resources/resource.h"
+#include "support/SampleCallback.h"
 
 namespace {
 
@@ -80,24 +81,12 @@ TEST(StateLockTest, StreamConfigAnswersWhileAnotherThreadHoldsTheStateLock) {
 }
 
 // Asks the capture pin for its format from inside the sample callback, as capture hosts do.
-class FormatAskingCallback : public ISampleGrabberCB {
+class FormatAskingCallback : public support::SampleCallback {
 public:
     explicit FormatAskingCallback(OutPushPin* pin) : m_Pin(pin) {}
     std::atomic<int> asked{0};
     std::atomic<int> answered{0};
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP BufferCB(double, BYTE*, LONG) override { return S_OK; }
     STDMETHODIMP SampleCB(double, IMediaSample*) override {
         ++asked;
         AM_MEDIA_TYPE* type = nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "praxo/praxo_sim.h"
+#include "support/SampleCallback.h"
 
 namespace {
 
@@ -206,24 +207,12 @@ TEST(StreamingWithoutCameraTest, StartFailsWithItsMessageBox) {
 
 // Counts samples and checks that each holds one whole frame: the counter marks at the top,
 // middle and bottom rows agree.
-class FrameChecker : public ISampleGrabberCB {
+class FrameChecker : public support::SampleCallback {
 public:
     std::atomic<int> samples{0};
     std::atomic<int> torn{0};
     std::atomic<int> unmarked{0};
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP BufferCB(double, BYTE*, LONG) override { return S_OK; }
     STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
         BYTE* pixels = nullptr;
         if (FAILED(sample->GetPointer(&pixels)) || sample->GetActualDataLength() != kFrameBytes) {

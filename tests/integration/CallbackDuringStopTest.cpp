@@ -6,6 +6,7 @@
 
 #include "GraphSupport.h"
 #include "filter/IConfigure.h"
+#include "support/SampleCallback.h"
 
 namespace {
 
@@ -18,23 +19,10 @@ constexpr FrameSize kSize{640, 480};
 // Calls back into the pin from every sample. Once armed, the next callback tells the
 // test it is inside, waits a moment so that Stop is well under way, and only then makes
 // its calls: the order in which a lock held by Stop would stall them.
-class CallingBack : public ISampleGrabberCB {
+class CallingBack : public support::SampleCallback {
 public:
     CallingBack(IAMStreamConfig* config, IConfigure* configure) : m_Config(config), m_Configure(configure) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Lives on the test's stack and outlives the graph.
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
 
     STDMETHODIMP SampleCB(double, IMediaSample*) override {
         if (m_Armed.exchange(false)) {
@@ -74,15 +62,7 @@ private:
     std::atomic<long> m_WrongFormats{0};
 };
 
-class CallbackDuringStop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(com.Ok());
-        ASSERT_EQ(RegisterDeliverable(), S_OK);
-        PrepareSettings(0);
-    }
-    ComApartment com;
-};
+class CallbackDuringStop : public RegisteredDeliverable<> {};
 
 TEST_F(CallbackDuringStop, StopReturnsWhileTheCallbackReadsFormatAndConfiguration) {
     CaptureGraph g;

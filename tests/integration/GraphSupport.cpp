@@ -109,16 +109,6 @@ ComPtr<IBaseFilter> CreateFromDeviceEnumerator() {
     return filter;
 }
 
-STDMETHODIMP SampleRecorder::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-        *ppv = static_cast<ISampleGrabberCB*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 STDMETHODIMP SampleRecorder::SampleCB(double, IMediaSample* sample) {
     if (!sample) return S_OK;
     LONGLONG none = 0;

@@ -2,6 +2,8 @@
 // What the end-to-end programs share: the deliverable registered and created the way a
 // host does it, graphs of Wine's real DirectShow filters, a sample recorder behind a
 // sample grabber, and the shared support pieces these programs use by short names.
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
@@ -18,6 +20,7 @@
 #include "support/Com.h"
 #include "support/Deliverable.h"
 #include "support/ModuleFiles.h"
+#include "support/SampleCallback.h"
 #include "support/UniqueHandle.h"
 #include "support/UserSettings.h"
 #include "support/WindowSearch.h"
@@ -36,6 +39,19 @@ using support::UniqueHandle;
 using support::UnregisterDeliverable;
 using support::WindowsTitled;
 using support::WindowText;
+
+// Where every program here starts: COM up, the deliverable registered, settings that
+// ask for no "Setting" dialog and no saved record. Base may be a parameterised test.
+template <class Base = ::testing::Test>
+class RegisteredDeliverable : public Base {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(com.Ok());
+        ASSERT_EQ(RegisterDeliverable(), S_OK);
+        PrepareSettings(0);
+    }
+    ComApartment com;
+};
 
 // A joined worker thread: the destructor waits, so a test that fails early never
 // leaves a thread touching its locals.
@@ -89,7 +105,7 @@ struct SampleRecord {
 
 // Sample grabber callback that records samples. Lives on the test's stack and
 // outlives the graph; reference counting is therefore a no-op.
-class SampleRecorder : public ISampleGrabberCB {
+class SampleRecorder : public support::SampleCallback {
 public:
     // keep: how many samples to record in detail; later ones are only counted.
     explicit SampleRecorder(size_t keep = 0) : m_Keep(keep) {}
@@ -98,11 +114,7 @@ public:
         m_Height = height;
     }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
 
     long Count() const { return m_Count.load(); }
     // Waits until at least n samples arrived or the time is up; true when they did.

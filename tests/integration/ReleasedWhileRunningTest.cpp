@@ -107,15 +107,7 @@ private:
     ComPtr<IPin> m_GrabberIn;
 };
 
-class ReleasedWhileRunning : public ::testing::TestWithParam<Case> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(com.Ok());
-        ASSERT_EQ(RegisterDeliverable(), S_OK);
-        PrepareSettings(0);
-    }
-    ComApartment com;
-};
+class ReleasedWhileRunning : public RegisteredDeliverable<::testing::TestWithParam<Case>> {};
 
 TEST_P(ReleasedWhileRunning, ThreadsEndAndTheCameraServesTheNextFilter) {
     const Case& c = GetParam();

@@ -18,15 +18,7 @@ constexpr int kCycles = 200;
 constexpr int kThreadSlack = 3;
 constexpr size_t kMemoryGrowthLimit = 20u << 20;
 
-class RunStopCycles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(com.Ok());
-        ASSERT_EQ(RegisterDeliverable(), S_OK);
-        PrepareSettings(0);
-    }
-    ComApartment com;
-};
+class RunStopCycles : public RegisteredDeliverable<> {};
 
 // One cycle: run until both pins delivered a sample, then stop and wait for the stop.
 void Cycle(CaptureGraph& g, SampleRecorder& capture, SampleRecorder& preview, int index) {

@@ -41,15 +41,7 @@ std::array<HRESULT, 2> AtOnce(std::array<Graph, 2>& graphs, HRESULT (*call)(IMed
     return results;
 }
 
-class SimultaneousStart : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(com.Ok());
-        ASSERT_EQ(RegisterDeliverable(), S_OK);
-        PrepareSettings(0);
-    }
-    ComApartment com;
-};
+class SimultaneousStart : public RegisteredDeliverable<> {};
 
 TEST_F(SimultaneousStart, TwoGraphsRunAndStopAtTheSameMoment) {
     std::array<Graph, 2> graphs;

@@ -15,15 +15,7 @@ constexpr size_t kRecorded = 40;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-class StreamingGraph : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(com.Ok());
-        ASSERT_EQ(RegisterDeliverable(), S_OK);
-        PrepareSettings(0);
-    }
-    ComApartment com;
-};
+class StreamingGraph : public RegisteredDeliverable<> {};
 
 // A duration the pacing rule can produce from a whole number of milliseconds g:
 // 1000 g while that does not exceed the frame length, 1000 g - F beyond it.

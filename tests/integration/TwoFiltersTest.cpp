@@ -84,15 +84,7 @@ void ProbeFormats() {
     EXPECT_EQ(seen, 2);
 }
 
-class TwoFilters : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(com.Ok());
-        ASSERT_EQ(RegisterDeliverable(), S_OK);
-        PrepareSettings(0);
-    }
-    ComApartment com;
-};
+class TwoFilters : public RegisteredDeliverable<> {};
 
 TEST_F(TwoFilters, SecondFilterStreamedAndReleasedLeavesTheFirstStreaming) {
     Watchdog watchdog("two filters, the second streamed and released", 120);
