@@ -28,15 +28,6 @@ void HostedDialogSlot::Vacate(Ticket ticket) {
     m_Window = nullptr;
 }
 
-bool HostedDialogSlot::End() {
-    HWND window = nullptr;
-    {
-        platform::AutoLock hold(m_Lock);
-        window = Free();
-    }
-    return Close(window);
-}
-
 bool HostedDialogSlot::EndIfHeldBy(Ticket ticket) {
     HWND window = nullptr;
     {

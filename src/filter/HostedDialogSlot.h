@@ -23,10 +23,9 @@ public:
     // The holder's thread is done with the slot (no window, or its loop ended); frees the
     // slot if this ticket still holds it.
     void Vacate(Ticket ticket);
-    // Ends the dialog, whoever holds it: EndDialog, the slot freed, and a message posted to
-    // the dialog's thread so that its loop looks again. True when there was a window.
-    bool End();
-    // End, when `ticket` holds the slot.
+    // Ends the dialog when `ticket` holds the slot: EndDialog, the slot freed, and a message
+    // posted to the dialog's thread so that its loop looks again. True when there was a
+    // window.
     bool EndIfHeldBy(Ticket ticket);
 
     bool HeldBy(Ticket ticket) const;

@@ -597,9 +597,21 @@ HRESULT OutPushPin::OnThreadDestroy() {
             m_Camera->Stop();
             m_Camera->UnInit();
         }
-        if (HostedDialogSlot::Instance().End()) g_DialogPending = 1;
+        if (EndOwnDialog()) g_DialogPending = 1;
         return S_OK;
     });
+}
+
+// The dialog belongs to the filter whose pin started it: the first of its pins to stop
+// ends it, while another filter of the process stopping leaves it to its own streams.
+bool OutPushPin::EndOwnDialog() {
+    HostedDialogSlot& slot = HostedDialogSlot::Instance();
+    bool ended = false;
+    for (int i = 0; i < m_pOwner->OwnPinCount(); ++i) {
+        const HostedDialogSlot::Ticket ticket = m_pOwner->OwnPin(i)->m_DialogTicket;
+        if (ticket && slot.EndIfHeldBy(ticket)) ended = true;
+    }
+    return ended;
 }
 
 STDMETHODIMP OutPushPin::Notify(IBaseFilter*, Quality q) {

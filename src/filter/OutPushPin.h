@@ -4,6 +4,7 @@
 // category, dropped-frame, page and configuration interfaces.
 // Before the kit's headers: <dshow.h> brings strsafe.h, which renames the wide printf
 // functions that <string> needs.
+#include <atomic>
 #include <string>
 #include <memory>
 #include <vector>
@@ -99,7 +100,6 @@ public:
 
     const GUID& Category() const { return m_Category; }
     LPCWSTR PinName() const { return m_PinName; }
-    CMediaType CurrentMediaType() const { return CurrentType(); }
     int MediaTypeCount() const { return static_cast<int>(m_MediaTypes.size()); }
 
 private:
@@ -107,6 +107,8 @@ private:
     void ShowSettingDialog();
     // Starts Test_Thread for the dialog slot this pin has claimed.
     void StartHostedDialog();
+    // Ends the pin-hosted dialog when a pin of this filter started it; true when it did.
+    bool EndOwnDialog();
     // Makes the type of the record's resolution current, when the record names one we offer.
     void SelectRecordedType();
 
@@ -124,8 +126,9 @@ private:
     // Signalled by the Test_Thread this pin started once it is past its dialog's set-up,
     // on every path; only this pin waits for it.
     platform::Event m_DialogStarted{platform::Event::ManualReset};
-    // The dialog slot's claim this pin made last (0: none).
-    HostedDialogSlot::Ticket m_DialogTicket = 0;
+    // The dialog slot's claim this pin made last (0: none); the other pin of the filter
+    // reads it from its own streaming thread.
+    std::atomic<HostedDialogSlot::Ticket> m_DialogTicket{0};
     // The Test_Thread this pin started; joined before the event above goes.
     platform::Thread m_DialogThread;
 };

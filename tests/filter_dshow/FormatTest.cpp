@@ -136,7 +136,7 @@ TEST(GetMediaTypeTest, OffersTheCurrentResolutionUnlessTheRecordAsksForTheList) 
         CMediaType type;
         EXPECT_EQ(f.Capture()->GetMediaType(c.position, &type), c.want);
         const int currentIndex = c.wantIndex >= 0 ? c.wantIndex : 0;  // m_mt stays the first type
-        EXPECT_EQ(Header(f.Capture()->CurrentMediaType()).bmiHeader.biWidth, kWidths[currentIndex]);
+        EXPECT_EQ(Header(f.Capture()->CurrentType()).bmiHeader.biWidth, kWidths[currentIndex]);
         if (c.wantIndex < 0) continue;
         EXPECT_EQ(Header(type).bmiHeader.biWidth, kWidths[c.wantIndex]);
         EXPECT_EQ(Header(type).bmiHeader.biHeight, kHeights[c.wantIndex]);
@@ -157,7 +157,7 @@ TEST_F(FormatTest, PartialProposalsAreAcceptedFromTheFourthOn) {
     EXPECT_EQ(pin->CheckMediaType(&interleaved), E_INVALIDARG);
     EXPECT_EQ(pin->CheckMediaType(&video), E_INVALIDARG);
     EXPECT_EQ(pin->CheckMediaType(&video), S_OK);
-    EXPECT_EQ(pin->CurrentMediaType().formattype, GUID_NULL);
+    EXPECT_EQ(pin->CurrentType().formattype, GUID_NULL);
     EXPECT_EQ(f.Preview()->CheckMediaType(&video), S_OK);  // one counter for all pins
 
     const CMediaType full = VideoType(2592, 1944);
@@ -233,13 +233,13 @@ TEST_F(FormatTest, DecideBufferSizeSizesATypeWithoutImageSizeFromItsDimensions) 
     ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
     EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), S_OK);
     EXPECT_EQ(allocator.requested.cbBuffer, 320 * 240 * 4);
-    EXPECT_EQ(pin->CurrentMediaType().lSampleSize, 320u * 240 * 4);
+    EXPECT_EQ(pin->CurrentType().lSampleSize, 320u * 240 * 4);
 }
 
 TEST_F(FormatTest, TypesWithoutAVideoHeaderAreNeverReadPastTheirBlock) {
     const CMediaType video = PartialType(MEDIATYPE_Video);
     for (int i = 0; i < 4; ++i) pin->CheckMediaType(&video);
-    ASSERT_EQ(pin->CurrentMediaType().cbFormat, 0u);
+    ASSERT_EQ(pin->CurrentType().cbFormat, 0u);
 
     TestAllocator allocator;
     ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
@@ -258,7 +258,7 @@ TEST_F(FormatTest, TypesWithoutAVideoHeaderAreNeverReadPastTheirBlock) {
     shortBlock.ReallocFormatBuffer(sizeof(VIDEOINFOHEADER) - 4);
     EXPECT_EQ(config->SetFormat(&shortBlock), S_OK);
     EXPECT_EQ(CurrentCameraDevice().GetResolution(), 0);
-    EXPECT_EQ(pin->CurrentMediaType().cbFormat, sizeof(VIDEOINFOHEADER) - 4);
+    EXPECT_EQ(pin->CurrentType().cbFormat, sizeof(VIDEOINFOHEADER) - 4);
     EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), E_FAIL);
 }
 
@@ -279,7 +279,7 @@ TEST_F(FormatTest, SetFormatChoosesTheResolutionOfTheRequestedSize) {
     CMediaType wanted = VideoType(1360, 1024);
     EXPECT_EQ(config->SetFormat(&wanted), S_OK);
     EXPECT_EQ(CurrentCameraDevice().GetResolution(), 2);
-    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 1360);
+    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 1360);
     CameraConfig saved;
     ASSERT_EQ(saved.LoadFile(nullptr), 1);
     EXPECT_EQ(saved.m_Format.m_Resolution, 2);
@@ -287,10 +287,10 @@ TEST_F(FormatTest, SetFormatChoosesTheResolutionOfTheRequestedSize) {
     CMediaType unknown = VideoType(100, 100);
     EXPECT_EQ(config->SetFormat(&unknown), S_OK);
     EXPECT_EQ(CurrentCameraDevice().GetResolution(), 2);
-    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 100);  // taken as it is
+    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 100);  // taken as it is
 
     EXPECT_EQ(config->SetFormat(nullptr), S_OK);
-    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 100);
+    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 100);
 }
 
 TEST(SetFormatChoiceTest, TheFirstResolutionOfTheRequestedSizeWins) {
@@ -313,8 +313,8 @@ TEST_F(FormatTest, SetConfigMovesCameraAndMediaTypeToTheRecordsResolution) {
     record.m_Format.m_Resolution = 3;
     EXPECT_EQ(configure->SetConfig(&record), S_OK);
     EXPECT_EQ(CurrentCameraDevice().GetResolution(), 3);
-    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biWidth, 640);
-    EXPECT_EQ(Header(pin->CurrentMediaType()).bmiHeader.biHeight, 480);
+    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 640);
+    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biHeight, 480);
 }
 
 TEST(SetFormatInGraphTest, ReconnectsWithTheNewResolution) {

@@ -167,6 +167,29 @@ TEST(HostedDialogTest, TwoFiltersStartingAtOnceShareOneDialogAndBothGoOn) {
     }
 }
 
+// A device list or a second graph stops its own filter while ours streams: the dialog
+// our pin started stays, and the "Setting" dialog is not re-armed under our stream.
+TEST(HostedDialogTest, AnotherFilterStoppingLeavesTheDialogOfTheFilterThatStartedIt) {
+    ResetWorld(OneCamera("640X480, 320X240", 0));
+    FilterUnderTest a, b;
+    ASSERT_EQ(a.Capture()->OnThreadCreate(), S_OK);
+    HWND dialog = HostedDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(b.Capture()->OnThreadCreate(), S_OK);
+    ASSERT_EQ(b.Preview()->OnThreadCreate(), S_OK);
+    g_DialogPending = 0;
+    EXPECT_EQ(b.Capture()->OnThreadDestroy(), S_OK);
+    EXPECT_EQ(b.Preview()->OnThreadDestroy(), S_OK);
+    EXPECT_EQ(HostedDialog(), dialog);
+    EXPECT_EQ(g_DialogPending, 0);
+    // Its own filter's first pin to stop ends it, also when that is not the pin that
+    // started it.
+    EXPECT_EQ(a.Preview()->OnThreadDestroy(), S_OK);
+    EXPECT_EQ(HostedDialog(), nullptr);
+    EXPECT_EQ(g_DialogPending, 1);
+    EXPECT_EQ(a.Capture()->OnThreadDestroy(), S_OK);
+}
+
 TEST(HostedDialogTest, ALoopEndedByQuitFreesTheHandleForTheNextStart) {
     ResetWorld(OneCamera("640X480, 320X240", 0));
     FilterUnderTest f;
