@@ -37,16 +37,15 @@ CCamera::CCamera() {
 // The record file keeps the resolution the pins were last set to, while the camera
 // comes up at its own. The pins offer the camera's resolution but accept only the
 // record's, so a camera left at another one could never connect: put it back first.
-// Another engine's stream keeps its resolution. Either way Confg names the camera's
-// resolution, so a later SetConfig asking for another one is not taken as no change.
+// Another engine's stream keeps its resolution (SetResolution refuses to move it). Either
+// way Confg names the camera's resolution, so a later SetConfig asking for another one is
+// not taken as no change.
 void CCamera::RestoreSavedResolution() {
     CameraDevice& device = Device();
     CameraConfig saved;
     if (saved.LoadFile(nullptr)) {
         int index = saved.m_Format.m_Resolution;
-        platform::AutoLock play(device.m_PlayLock);
-        if (index >= 0 && index < device.GetResolutionCount() && index != device.GetResolution() &&
-            !device.Streaming())
+        if (index >= 0 && index < device.GetResolutionCount() && index != device.GetResolution())
             device.SetResolution(index);
     }
     Confg.m_Format.m_Resolution = device.GetResolution();

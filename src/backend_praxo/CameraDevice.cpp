@@ -24,8 +24,6 @@ void CopyText(char* destination, std::size_t size, const char* source) {
 
 CameraDevice* CameraDevice::Instance() { return SharedDevice::Process().Instance(); }
 
-void CameraDevice::ReleaseInstance() { SharedDevice::Process().ReleaseUnleased(); }
-
 CameraDevice::CameraDevice() = default;
 
 CameraDevice::~CameraDevice() {

@@ -37,10 +37,9 @@ public:
     static constexpr int kNameLength = 256;
     static constexpr int kSlotLength = 20;
 
-    // The process-wide adapter kept by SharedDevice, which the engines lease.
+    // The process-wide adapter kept by SharedDevice, which the engines lease; the last
+    // lease to go closes and destroys it.
     static CameraDevice* Instance();
-    // Destroys it unless an engine still holds it.
-    static void ReleaseInstance();
 
     CameraDevice();
     ~CameraDevice() override;

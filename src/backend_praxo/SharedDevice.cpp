@@ -49,12 +49,6 @@ CameraDevice* SharedDevice::Instance() {
     return m_Device.get();
 }
 
-void SharedDevice::ReleaseUnleased() {
-    std::unique_ptr<CameraDevice> gone;
-    std::lock_guard<std::mutex> hold(m_Mutex);
-    if (m_Leases == 0) gone = std::move(m_Device);
-}
-
 int SharedDevice::Leases() {
     std::lock_guard<std::mutex> hold(m_Mutex);
     return m_Leases;

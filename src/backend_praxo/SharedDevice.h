@@ -24,7 +24,6 @@ public:
         Lease& operator=(const Lease&) = delete;
 
         CameraDevice& Device() const { return *m_Device; }
-        bool Held() const { return m_Owner != nullptr; }
         // Gives the device back now; the last lease closes it.
         void Release();
 
@@ -43,8 +42,6 @@ public:
     // The device, created unopened when none exists (pages and pins only ask while a
     // filter, and so a lease, exists).
     CameraDevice* Instance();
-    // Destroys the device unless an engine holds it.
-    void ReleaseUnleased();
     int Leases();
 
 private:

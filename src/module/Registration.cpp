@@ -30,10 +30,6 @@ HRESULT CreateMapper(ComPtr<IFilterMapper2>* mapper) {
                             mapper->ReleaseAndGetVoidAddress());
 }
 
-}  // namespace
-
-namespace {
-
 HRESULT RegisterDevice() {
     HRESULT hr = AMovieDllRegisterServer2(TRUE);
     if (FAILED(hr)) return hr;
