@@ -10,8 +10,7 @@
 #include "filter/PinDialogHook.h"
 #include "filter/PropertyPage.h"
 #include "filter/SettingsPageHook.h"
-#include "settings_praxo/PinDialogProc.h"
-#include "settings_praxo/PraxoSettingsPageHook.h"
+#include "module/Deliverable.h"
 
 namespace module {
 namespace {
@@ -24,8 +23,9 @@ CUnknown* CreateFormatPage(LPUNKNOWN outer, HRESULT* phr) { return FormatPage::C
 // long as the module is loaded; the settings page's entry carries both because both are
 // the settings code.
 void AttachSettings(BOOL loading, const CLSID*) {
-    InstallPinDialogHook(loading ? &settings_praxo::PraxoPinDialogHook() : nullptr);
-    InstallSettingsPageHook(loading ? &settings_praxo::PraxoSettingsPageHook() : nullptr);
+    const Deliverable& deliverable = ThisDeliverable();
+    InstallPinDialogHook(loading ? deliverable.pinDialog : nullptr);
+    InstallSettingsPageHook(loading ? deliverable.settingsPage : nullptr);
 }
 
 const AMOVIESETUP_MEDIATYPE kPinType = {&MEDIATYPE_Video, &GUID_NULL};

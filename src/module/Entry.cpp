@@ -6,6 +6,7 @@
 #include "dshow/ComBoundary.h"
 #include "dshow/Factory.h"
 #include "filter/DeliverableProfile.h"
+#include "module/Deliverable.h"
 #include "module/HostProcessRule.h"
 #include "module/ProcessSnapshot.h"
 #include "platform/ModuleValues.h"
@@ -16,7 +17,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (!platform::ModuleInstance()) {
         platform::UseModule(instance);
-        SelectProfile(NX7FilterProfile());
+        SelectProfile(module::ThisDeliverable().profile);
     }
     // Rewritten at every call with the same contents; readers never lock.
     platform::LoadModuleValues();
