@@ -26,8 +26,6 @@
 int g_DialogPending = 1;
 int g_PartialTypeCount = 0;
 CameraConfig g_DialogConfig;
-int g_SharpenFrames = 0;
-float g_SharpenStrength = 0.1f;
 
 namespace {
 

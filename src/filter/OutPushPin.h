@@ -15,6 +15,7 @@
 #include "dshow/MediaType.h"
 #include "dshow/SourceStream.h"
 #include "filter/CameraConfig.h"
+#include "filter/SharpenSwitch.h"
 #include "filter/HostedDialogSlot.h"
 #include "filter/IConfigure.h"
 #include "filter/SharedCamera.h"
@@ -32,8 +33,6 @@ class CaptureFilter;
 extern int g_DialogPending;            // 1 while the next format query may show "Setting"
 extern int g_PartialTypeCount;         // consecutive partial proposals seen by CheckMediaType
 extern CameraConfig g_DialogConfig;    // the record the dialogs edit
-extern int g_SharpenFrames;            // set by the pin-hosted dialog where frames are sharpened
-extern float g_SharpenStrength;
 
 class OutPushPin : public CSourceStream,
                    public IAMStreamConfig,

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "filter/OutPushPin.h"
+#include "filter/SharpenSwitch.h"
 #include "settings_quillon/SettingsIds.h"
 
 namespace settings_quillon {
