@@ -1,0 +1,184 @@
+#pragma once
+// The process-wide adapter over the legacy camera library: it supplies the camera name
+// to every call, corrects the resolution list of a few models, adds the enlarged mode,
+// runs acquisition (GrabThread fetches raw frames, ShowThread decodes and converts them
+// into the engine's buffer) and keeps the parameter teams in the INI file.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "backend_quillon/FrameSignal.h"
+#include "backend_quillon/quillon_api.h"
+#include "filter/CameraEngine.h"
+#include "platform/Event.h"
+#include "platform/Lock.h"
+#include "platform/Thread.h"
+
+// The adapter's no-values.
+constexpr int kCameraGone = -1;
+constexpr int kNotRunning = -3;
+constexpr int kNoFeature = -4;
+
+// The enlarged mode of one model.
+constexpr int kBigWidth = 3264;
+constexpr int kBigHeight = 1836;
+constexpr int kBigFrameBytes = kBigWidth * kBigHeight * 3;  // 17978112
+// Largest image header the adapter accepts from the library.
+constexpr int kMaxHeadLength = 64 * 1024;
+
+// The adapter implements what the shared filter code needs of it directly.
+class CameraDevice : public CameraDeviceAccess {
+public:
+    static constexpr int kNameLength = 256;
+
+    // The one adapter of the process: a function-local static made on first call. It
+    // is not destroyed before the process ends; its destructor (run at exit) stops an
+    // acquisition still running and joins both threads, so none runs past it.
+    static CameraDevice& Instance();
+
+    CameraDevice();
+    ~CameraDevice() override;
+    CameraDevice(const CameraDevice&) = delete;
+    CameraDevice& operator=(const CameraDevice&) = delete;
+
+    // The current camera's name, cut to 255 characters; null gives an empty name.
+    // Returns the characters kept.
+    int SetName(const char* name);
+    // The name up to, not including, its last "." (the whole name without one).
+    std::string ModelName() const;
+
+    // Builds the settings folder, creates it if missing and opens the library with it.
+    void InitSdk();
+
+    // Plain wrappers: the library function of the same name with m_Name appended.
+    int DeviceCount() override;
+    const char* DeviceName(int index) override;
+    int DeviceProduct();
+    int ResumeDevice();
+    int ResetDevice();
+    int RecvMemSize();
+    int DataHeadLen();
+    int SetPixelclock(int value);
+    int GetPixelclock();
+    int SetRawDepth(int bits);
+    int GetRawData(unsigned char* buffer, int size);
+    int DecodeRaw2Image(unsigned char* raw, unsigned char* image);
+    float GetExposure();
+    int GetExposureRange(float* minimum, float* maximum, float* step);
+    int SetAutoExposure(int on);
+    int GetAutoExposure(unsigned char* on);
+    int SetAETarget(int value);
+    int GetAETarget();
+    int GetAETargetRange(int* minimum, int* maximum, int* third);
+    int GetAnaloggain();
+    int GetAnaloggainRange(int* minimum, int* maximum, int* third);
+    int GetGamma();
+    int GetGammaRange(int* minimum, int* maximum, int* third);
+    int SetContrast(int value);
+    int GetContrast();
+    int GetContrastRange(int* minimum, int* maximum, int* third);
+    int SetSaturation(int value);
+    int GetSaturation();
+    int GetSaturationRange(int* minimum, int* maximum, int* third);
+    int SetBlacklevel(int value);
+    int GetBlacklevel();
+    int GetBlacklevelRange(int* minimum, int* maximum, int* third);
+    int SetFlip(int value);
+    int GetFlip();
+    int SetMonochrome(int on);
+    int GetMonochrome(unsigned char* on);
+    int SetChannelGain(int blue, int green, int red);
+    int GetChannelGain(int* blue, int* green, int* red);
+    int GetChannelGainRange(int* minimum, int* maximum, int* third);
+    int SetFlatfieldState(int on);
+    int GetFlatfieldState(unsigned char* on);
+    // Takes the name from its callers, who pass m_Name.
+    int GetWhiteBalanceState(int* state, const char* name);
+
+    // Resolutions, with the model corrections and the enlarged mode.
+    int GetResolutionCount() override;
+    const char* GetResItemName(int index) override;
+    int GetResWidth(int index) override;
+    int GetResHeight(int index) override;
+    int GetResolution() override;
+    // While acquiring, stops the threads, changes the resolution and starts again with
+    // buffers sized for it. Refused (0, nothing changed) while a start or stop is in
+    // progress, whose buffers could otherwise be sized for the wrong resolution.
+    int SetResolution(int index) override;
+
+    // Settings with behaviour of their own.
+    int SetExposure(float milliseconds);
+    int SetAnaloggain(int value);
+    int SetGamma(int value);
+    // -3 while not acquiring. A non-null raw stands for m_RawReady: the buffer is taken
+    // under m_RawLock, since a swap may have moved the pointer the caller read.
+    int CalcWhiteBalance(unsigned char* raw, int mode);
+    int CalcFlatfield();
+
+    // Acquisition.
+    void ToggleCapture();
+    bool PrepareCapture();
+    // Frees the raw and decoded buffers (once; a second call finds nothing) and clears
+    // m_Running. The locks live as long as the adapter.
+    void ReleaseCapture();
+    // The engine's frame buffer and its frame signal; a null buffer or signal removes
+    // them: once these return, nothing writes or publishes into the old ones.
+    void SetOutput(unsigned char* buffer, int capacity);
+    void SetFrameSignal(FrameSignal* signal);
+
+    // Parameter teams (the INI file).
+    int GetTeamIndex();
+    int SaveTeam(int index);
+    int LoadTeam(int index);
+
+    // Ended events: set by a thread that ends because of a stop, not after a loss.
+    platform::Event m_GrabEnded{platform::Event::ManualReset};
+    platform::Event m_ShowEnded{platform::Event::ManualReset};
+    char m_Name[kNameLength] = {};
+    std::atomic<bool> m_Running{false};
+
+    // The three raw buffers rotate by swap under m_RawLock (no copy); each is held by
+    // one role at a time. All buffers are zero-filled when allocated.
+    std::vector<unsigned char> m_RawGrab;
+    std::vector<unsigned char> m_Image;  // 3 x m_RecvSize
+    std::vector<unsigned char> m_RawReady;
+    std::vector<unsigned char> m_RawShow;
+    unsigned char* m_Output = nullptr;  // the engine's m_Frame, under m_OutputLock
+    int m_OutputCapacity = 0;
+    std::vector<unsigned char> m_Resize;  // header + 17978112, kept once made
+    int m_RecvSize = 0;
+    bool m_NewRaw = false;                // under m_RawLock
+    FrameSignal* m_FrameReady = nullptr;  // not owned, under m_OutputLock
+    std::atomic<bool> m_BigMode{false};   // 3264 x 1836
+    platform::Lock m_RawLock;
+    platform::Lock m_OutputLock;
+
+    // Releases done so far (a loss must release exactly once).
+    std::atomic<int> m_Releases{0};
+
+private:
+    void StartAcquisition();
+    void StopAcquisition();
+    void EndAcquisition();
+    void GrabThread();
+    void ShowThread();
+    void ConvertFrame();
+    void ThreadEnded();
+    void WriteResolutionKey();
+
+    std::string m_ItemName;                  // GetResItemName's text, valid until the next call
+    platform::Event m_RawArrived{platform::Event::AutoReset};  // GrabThread to ShowThread
+    std::atomic<bool> m_Lost{false};        // a frame call answered -1
+    std::atomic<int> m_ThreadsAlive{0};
+    platform::Thread m_GrabThread;  // joined before the buffers go
+    platform::Thread m_ShowThread;
+};
+
+// Converts a decoded image (layout of the library's decoder) into an RGB24 frame: grey
+// pixels become three equal bytes, colour pixels are copied unchanged, rows as they are.
+// Returns the bytes written, or 0 when the frame is dropped because its header puts the
+// pixels outside the image or the frame does not fit the output.
+std::size_t ConvertToRgb24(const unsigned char* image, std::size_t imageBytes, unsigned char* output,
+                           std::size_t capacity);
