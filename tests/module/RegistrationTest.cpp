@@ -27,7 +27,8 @@ using support::DeliverablePath;
 using support::Library;
 using support::Variant;
 
-const wchar_t kFriendlyName[] = L"Vantorel Camera (Praxo)";
+// The device name of the deliverable this run tests.
+const wchar_t* const kFriendlyName = support::TestedDeliverable().friendlyName;
 const wchar_t kFilterClsid[] = L"{B6BF98CF-C455-44F4-9559-873C13C1F81E}";
 const CLSID kCaptureFilter = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87, 0x3C, 0x13, 0xC1, 0xF8, 0x1E}};
 
@@ -81,13 +82,15 @@ std::vector<Device> VideoInputDevices() {
     return devices;
 }
 
-std::vector<Device> OurDevices() {
+std::vector<Device> DevicesNamed(const wchar_t* name) {
     std::vector<Device> ours;
     for (Device& d : VideoInputDevices()) {
-        if (d.friendlyName == kFriendlyName) ours.push_back(d);
+        if (d.friendlyName == name) ours.push_back(d);
     }
     return ours;
 }
+
+std::vector<Device> OurDevices() { return DevicesNamed(kFriendlyName); }
 
 // A value of HKCR\CLSID\{filter}\InprocServer32 (name null: the default); false when absent.
 bool ReadServerValue(const wchar_t* name, std::wstring* value) {
@@ -121,7 +124,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(com.Ok());
-        ASSERT_NE(library.Get(), nullptr) << "NX7Filter.dll did not load: " << GetLastError();
+        ASSERT_NE(library.Get(), nullptr) << "the deliverable did not load: " << GetLastError();
         registerServer = library.Entry<Simple>("DllRegisterServer");
         unregisterServer = library.Entry<Simple>("DllUnregisterServer");
         canUnloadNow = library.Entry<Simple>("DllCanUnloadNow");
@@ -302,3 +305,30 @@ TEST_F(Registration, DeviceEntryDescribesOneOutputVideoPin) {
 }
 
 }  // namespace
+
+// Both deliverables sit in one folder and register one filter class each under their own
+// device name: registering both lists both, and taking one away leaves the other's entry
+// (the class itself then points at whichever registered last, as on any machine).
+TEST(Coexistence, BothDeliverablesRegisterSideBySide) {
+    support::ComApartment com{COINIT_APARTMENTTHREADED};
+    ASSERT_TRUE(com.Ok());
+    const support::DeliverableUnderTest* both[] = {&support::NX7FilterUnderTest(), &support::VantorelUnderTest()};
+    for (const auto* deliverable : both) {
+        Library library{support::DeliverablePath(*deliverable)};
+        ASSERT_NE(library.Get(), nullptr) << "not loaded: " << GetLastError();
+        ASSERT_EQ(library.Call("DllRegisterServer"), S_OK);
+    }
+    for (const auto* deliverable : both) {
+        std::vector<Device> listed = DevicesNamed(deliverable->friendlyName);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].clsid, kFilterClsid);
+    }
+    {
+        Library library{support::DeliverablePath(support::NX7FilterUnderTest())};
+        ASSERT_EQ(library.Call("DllUnregisterServer"), S_OK);
+    }
+    EXPECT_TRUE(DevicesNamed(support::NX7FilterUnderTest().friendlyName).empty());
+    EXPECT_EQ(DevicesNamed(support::VantorelUnderTest().friendlyName).size(), 1u);
+    Library library{support::DeliverablePath(support::VantorelUnderTest())};
+    library.Call("DllUnregisterServer");
+}

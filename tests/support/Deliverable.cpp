@@ -9,7 +9,25 @@ std::wstring BinFolder() {
     return text.substr(0, text.find_last_of(L'\\') + 1);
 }
 
-std::wstring DeliverablePath() { return BinFolder() + L"NX7Filter.dll"; }
+const DeliverableUnderTest& NX7FilterUnderTest() {
+    static const DeliverableUnderTest deliverable{L"NX7Filter.dll", L"Vantorel Camera (Praxo)", false};
+    return deliverable;
+}
+
+const DeliverableUnderTest& VantorelUnderTest() {
+    static const DeliverableUnderTest deliverable{L"Vantorel.dll", L"Vantorel Camera (Strata)", true};
+    return deliverable;
+}
+
+const DeliverableUnderTest& TestedDeliverable() {
+    char name[32] = {};
+    DWORD length = GetEnvironmentVariableA("TEST_DELIVERABLE", name, sizeof name);
+    if (length > 0 && length < sizeof name && lstrcmpiA(name, "Vantorel") == 0) return VantorelUnderTest();
+    return NX7FilterUnderTest();
+}
+
+std::wstring DeliverablePath(const DeliverableUnderTest& deliverable) { return BinFolder() + deliverable.file; }
+std::wstring DeliverablePath() { return DeliverablePath(TestedDeliverable()); }
 
 HRESULT Library::Call(const char* name) const {
     if (!m_Module) return HRESULT_FROM_WIN32(GetLastError());

@@ -1,5 +1,7 @@
 #pragma once
-// NX7Filter.dll as a host loads it: from the folder the test programs are built into.
+// The deliverable under test as a host loads it: from the folder the test programs are
+// built into. A program tests NX7Filter.dll unless TEST_DELIVERABLE names Vantorel, so
+// one program can be run against either build.
 #include <windows.h>
 
 #include <string>
@@ -9,7 +11,18 @@ namespace support {
 // The folder of the running test program, with a trailing backslash; the deliverable
 // and the helper programs are built into the same folder.
 std::wstring BinFolder();
+
+struct DeliverableUnderTest {
+    const wchar_t* file;          // the DLL's file name in BinFolder()
+    const wchar_t* friendlyName;  // its device's name
+    bool vantorel;
+};
+const DeliverableUnderTest& NX7FilterUnderTest();
+const DeliverableUnderTest& VantorelUnderTest();
+const DeliverableUnderTest& TestedDeliverable();
+
 std::wstring DeliverablePath();
+std::wstring DeliverablePath(const DeliverableUnderTest& deliverable);
 
 // A loaded module, freed on destruction.
 class Library {
