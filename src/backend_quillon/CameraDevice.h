@@ -161,16 +161,21 @@ public:
 private:
     void StartAcquisition();
     void StopAcquisition();
-    void EndAcquisition();
+    void JoinEnded();
+    void FreeBuffers();
+    void EndSignal();
+    void CameraLost();
+    void ThreadEnded();
     void GrabThread();
     void ShowThread();
     void ConvertFrame();
-    void ThreadEnded();
     void WriteResolutionKey();
 
-    std::string m_ItemName;                  // GetResItemName's text, valid until the next call
+    std::string m_ItemName;     // GetResItemName's text, valid until the next call
+    std::string m_StreamName;   // the camera the running threads call
+    bool m_Prepared = false;    // buffers allocated, under m_RawLock
     platform::Event m_RawArrived{platform::Event::AutoReset};  // GrabThread to ShowThread
-    std::atomic<bool> m_Lost{false};        // a frame call answered -1
+    std::atomic<bool> m_Lost{false};  // a frame call answered -1
     std::atomic<int> m_ThreadsAlive{0};
     platform::Thread m_GrabThread;  // joined before the buffers go
     platform::Thread m_ShowThread;

@@ -1,0 +1,353 @@
+// Starting and stopping acquisition, its two threads and the conversion of decoded
+// images into the engine's RGB24 buffer.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "backend_quillon/CameraDevice.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// A start, stop or restart that arrives while another one runs is dropped, not queued.
+std::atomic<bool> CaptureToggleBusy{false};
+
+class BusyClaim {
+public:
+    BusyClaim() : m_Claimed(!CaptureToggleBusy.exchange(true)) {}
+    ~BusyClaim() {
+        if (m_Claimed) CaptureToggleBusy = false;
+    }
+    BusyClaim(const BusyClaim&) = delete;
+    BusyClaim& operator=(const BusyClaim&) = delete;
+    bool Claimed() const { return m_Claimed; }
+
+private:
+    bool m_Claimed;
+};
+
+const char* const kBigModel = "VividarII.200";
+constexpr int kBigIndex = 2;
+
+// A library that answers "no frame yet" at once would otherwise keep a core busy; the
+// first few answers are retried at once, then the pause grows by 1 ms up to 10 ms.
+constexpr int kImmediateRetries = 3;
+constexpr uint32_t kLongestPauseMs = 10;
+
+// Decoded image header, little-endian.
+constexpr std::size_t kWidthAt = 4;
+constexpr std::size_t kHeightAt = 6;
+constexpr std::size_t kGreyAt = 9;
+constexpr std::size_t kOffsetAt = 12;
+constexpr std::size_t kHeaderFields = 14;
+
+unsigned Word(const unsigned char* at) { return unsigned(at[0]) | unsigned(at[1]) << 8; }
+
+void ExpandGrey(const unsigned char* grey, unsigned char* rgb, std::size_t pixels) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Each pixel spread over a 32-bit lane (four equal bytes); shifting a 64-bit lane down
+    // by one byte leaves two pixels' six bytes at its bottom, stored 6 bytes apart. Every
+    // 8-byte store spills two bytes that the next one overwrites, so the loop stops while
+    // a pixel is still left for the tail to write.
+    for (; i + 17 <= pixels; i += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + i));
+        const __m128i pairsLow = _mm_unpacklo_epi8(g, g);
+        const __m128i pairsHigh = _mm_unpackhi_epi8(g, g);
+        const __m128i lanes[4] = {
+            _mm_srli_epi64(_mm_unpacklo_epi16(pairsLow, pairsLow), 8),
+            _mm_srli_epi64(_mm_unpackhi_epi16(pairsLow, pairsLow), 8),
+            _mm_srli_epi64(_mm_unpacklo_epi16(pairsHigh, pairsHigh), 8),
+            _mm_srli_epi64(_mm_unpackhi_epi16(pairsHigh, pairsHigh), 8),
+        };
+        unsigned char* out = rgb + 3 * i;
+        for (int k = 0; k < 4; ++k) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * k), lanes[k]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * k + 6), _mm_srli_si128(lanes[k], 8));
+        }
+    }
+#endif
+    for (; i < pixels; ++i) {
+        const unsigned char g = grey[i];
+        rgb[3 * i] = g;
+        rgb[3 * i + 1] = g;
+        rgb[3 * i + 2] = g;
+    }
+}
+
+}  // namespace
+
+std::size_t ConvertToRgb24(const unsigned char* image, std::size_t imageBytes, unsigned char* output,
+                           std::size_t capacity) {
+    if (!image || !output || imageBytes < kHeaderFields) return 0;
+    const std::size_t pixels = std::size_t(Word(image + kWidthAt)) * Word(image + kHeightAt);
+    const bool grey = image[kGreyAt] == 1;
+    const std::size_t offset = Word(image + kOffsetAt);
+    const std::size_t bytesIn = pixels * (grey ? 1 : 3);
+    const std::size_t bytesOut = pixels * 3;
+    if (bytesOut == 0 || offset > imageBytes || bytesIn > imageBytes - offset || bytesOut > capacity) return 0;
+    if (grey)
+        ExpandGrey(image + offset, output, pixels);
+    else
+        std::memcpy(output, image + offset, bytesOut);
+    return bytesOut;
+}
+
+// ---- Start and stop ----
+
+void CameraDevice::ToggleCapture() {
+    BusyClaim busy;
+    if (!busy.Claimed()) return;
+    if (m_Running) {
+        StopAcquisition();
+        WriteResolutionKey();
+        ::SaveConfiguration(0, m_Name);
+    } else {
+        StartAcquisition();
+    }
+}
+
+int CameraDevice::SetResolution(int index) {
+    if (index < 0) index = 0;
+    BusyClaim busy;
+    if (!busy.Claimed()) return 0;
+    // The buffers are sized for the running resolution: the library must not write a
+    // larger frame into them, so acquisition goes on afresh at the new size.
+    const bool restart = m_Running;
+    if (restart)
+        StopAcquisition();
+    else
+        JoinEnded();
+    WriteResolutionKey();
+    int result;
+    if (ModelName() == kBigModel && index == kBigIndex) {
+        if (m_Resize.empty()) {
+            int head = DataHeadLen();
+            // A header length the library cannot mean still leaves room for any header
+            // the conversion accepts; the conversion checks the real one per frame.
+            if (head < 0 || head > kMaxHeadLength) head = kMaxHeadLength;
+            try {
+                m_Resize.assign(std::size_t(head) + kBigFrameBytes, 0);
+            } catch (const std::bad_alloc&) {
+                if (restart) StartAcquisition();
+                return 0;
+            }
+        }
+        m_BigMode = true;
+        result = ::SetResolution(0, m_Name);
+    } else {
+        m_BigMode = false;
+        result = ::SetResolution(index, m_Name);
+    }
+    if (restart) StartAcquisition();
+    return result;
+}
+
+bool CameraDevice::PrepareCapture() {
+    const int size = std::max(RecvMemSize(), 0);
+    platform::AutoLock hold(m_RawLock);
+    try {
+        m_RawGrab.assign(std::size_t(size), 0);
+        m_RawReady.assign(std::size_t(size), 0);
+        m_RawShow.assign(std::size_t(size), 0);
+        m_Image.assign(std::size_t(size) * 3, 0);
+    } catch (const std::bad_alloc&) {
+        FreeBuffers();
+        return false;
+    }
+    m_RecvSize = size;
+    m_NewRaw = false;
+    m_Prepared = true;
+    return true;
+}
+
+void CameraDevice::ReleaseCapture() {
+    m_Running = false;
+    platform::AutoLock hold(m_RawLock);
+    if (!m_Prepared) return;
+    FreeBuffers();
+    m_Prepared = false;
+    ++m_Releases;
+}
+
+// Under m_RawLock.
+void CameraDevice::FreeBuffers() {
+    std::vector<unsigned char>().swap(m_RawGrab);
+    std::vector<unsigned char>().swap(m_RawReady);
+    std::vector<unsigned char>().swap(m_RawShow);
+    std::vector<unsigned char>().swap(m_Image);
+}
+
+void CameraDevice::SetOutput(unsigned char* buffer, int capacity) {
+    platform::AutoLock hold(m_OutputLock);
+    m_Output = buffer;
+    m_OutputCapacity = buffer ? std::max(capacity, 0) : 0;
+}
+
+// A signal handed over mid-acquisition starts out in the state acquisition is in.
+void CameraDevice::SetFrameSignal(FrameSignal* signal) {
+    platform::AutoLock hold(m_OutputLock);
+    m_FrameReady = signal;
+    if (!signal) return;
+    if (m_Running)
+        signal->Begin();
+    else
+        signal->End();
+}
+
+// Threads of an acquisition that ended by itself (a lost camera) have released what
+// they used and are only joined here.
+void CameraDevice::JoinEnded() {
+    m_GrabThread.Join();
+    m_ShowThread.Join();
+}
+
+void CameraDevice::StartAcquisition() {
+    JoinEnded();
+    m_Running = true;
+    if (!PrepareCapture()) {
+        m_Running = false;
+        return;
+    }
+    m_StreamName = m_Name;
+    m_Lost = false;
+    m_GrabEnded.Reset();
+    m_ShowEnded.Reset();
+    m_RawArrived.Reset();
+    {
+        platform::AutoLock hold(m_OutputLock);
+        if (m_FrameReady) m_FrameReady->Begin();
+    }
+    m_ThreadsAlive = 2;
+    bool grabbing = false;
+    bool showing = false;
+    try {
+        grabbing = m_GrabThread.Start([this] { GrabThread(); });
+        if (grabbing) showing = m_ShowThread.Start([this] { ShowThread(); });
+    } catch (const std::bad_alloc&) {
+    }
+    if (showing) return;
+    // Half started: the thread that runs ends at once, and the caller finds acquisition off.
+    m_Running = false;
+    m_RawArrived.Set();
+    JoinEnded();
+    ReleaseCapture();
+    EndSignal();
+}
+
+void CameraDevice::StopAcquisition() {
+    m_Running = false;
+    m_RawArrived.Set();
+    JoinEnded();
+    ReleaseCapture();
+    EndSignal();
+}
+
+void CameraDevice::EndSignal() {
+    platform::AutoLock hold(m_OutputLock);
+    if (m_FrameReady) m_FrameReady->End();
+}
+
+// The thread that meets the lost camera ends acquisition for both.
+void CameraDevice::CameraLost() {
+    m_Lost = true;
+    m_Running = false;
+    m_RawArrived.Set();
+    EndSignal();
+}
+
+// After a loss the thread that ends last releases: nobody else would until the next start.
+void CameraDevice::ThreadEnded() {
+    if (m_ThreadsAlive.fetch_sub(1) == 1 && m_Lost) ReleaseCapture();
+}
+
+// ---- The threads ----
+
+void CameraDevice::GrabThread() {
+    platform::DebugOutput("GrabThread");
+    const char* name = m_StreamName.c_str();
+    bool lost = false;
+    int notYet = 0;
+    while (m_Running) {
+        const int result = ::GetRawData(m_RawGrab.data(), m_RecvSize, name);
+        platform::DebugOutputF("ret =================== %d\n", result);
+        platform::DebugOutputF("pIn->size ============= %d\n", m_RecvSize);
+        platform::DebugOutput("CameraGetRawData");
+        if (result == 0) {
+            platform::DebugOutput("GrabThread-NO_FAIL");
+            {
+                platform::AutoLock hold(m_RawLock);
+                m_RawGrab.swap(m_RawReady);
+                m_NewRaw = true;
+            }
+            m_RawArrived.Set();
+            notYet = 0;
+        } else if (result == kCameraGone) {
+            lost = true;
+            CameraLost();
+        } else if (++notYet > kImmediateRetries) {
+            platform::SleepMs(std::min<uint32_t>(uint32_t(notYet - kImmediateRetries), kLongestPauseMs));
+        }
+    }
+    if (!lost) {
+        platform::DebugOutput("GrabThread-end");
+        m_GrabEnded.Set();
+    }
+    ThreadEnded();
+}
+
+void CameraDevice::ShowThread() {
+    platform::DebugOutput("ShowThread");
+    const char* name = m_StreamName.c_str();
+    bool lost = false;
+    while (m_Running) {
+        bool fresh = false;
+        {
+            platform::AutoLock hold(m_RawLock);
+            if (m_NewRaw) {
+                m_NewRaw = false;
+                m_RawShow.swap(m_RawReady);
+                fresh = true;
+            }
+        }
+        if (!fresh) {
+            m_RawArrived.Wait();
+            continue;
+        }
+        const int result = ::DecodeRaw2Image(m_RawShow.data(), m_Image.data(), name);
+        if (result == 0) {
+            ConvertFrame();
+        } else if (result == kCameraGone) {
+            platform::DebugOutput("ShowThread-NO_CAMERA");
+            lost = true;
+            CameraLost();
+        }
+    }
+    if (!lost) {
+        platform::DebugOutput("showThread-end");
+        m_ShowEnded.Set();
+    }
+    ThreadEnded();
+}
+
+// The resize reads only ShowThread's own image, so it runs before the output lock.
+void CameraDevice::ConvertFrame() {
+    const unsigned char* source = m_Image.data();
+    std::size_t sourceBytes = m_Image.size();
+    if (m_BigMode) {
+        if (m_Resize.empty()) return;
+        ::ResizeImage(m_Image.data(), m_Resize.data(), kBigWidth, kBigHeight);
+        source = m_Resize.data();
+        sourceBytes = m_Resize.size();
+    }
+    platform::AutoLock hold(m_OutputLock);
+    if (!m_Output) return;
+    if (ConvertToRgb24(source, sourceBytes, m_Output, std::size_t(m_OutputCapacity)) == 0) return;
+    if (m_FrameReady) m_FrameReady->Publish();
+}
