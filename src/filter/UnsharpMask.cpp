@@ -99,17 +99,19 @@ void ApplyTable(uint8_t* image, std::size_t bytes, const uint8_t (&table)[256]) 
 bool PlainOutput(const Strength& s) { return s.threshold == 0 && std::fabs(s.amount) <= 1e6f; }
 
 // Working rows kept between frames: one padded source row, a ring of the eleven H rows a
-// blurred row needs, and (32-bit path only) one blurred row. Rows are processed top down, so the frame can be
-// written in place: a row is overwritten only after every H row that needs its original
-// bytes has been made.
+// blurred row needs, (32-bit path only) one blurred row, and for a band of a frame split
+// among threads the original bytes of the five rows on either side that its neighbours
+// overwrite. Rows are processed top down, so the frame can be written in place: a row is
+// overwritten only after every H row that needs its original bytes has been made.
 struct Workspace {
     std::vector<uint8_t> padded;
     std::vector<int32_t> wide;    // H ring for the 32-bit path
     std::vector<int16_t> narrow;  // H ring for the 16-bit path
     std::vector<uint8_t> blurred;
+    std::vector<uint8_t> halo;    // rows first-5 .. first-1, then end .. end+4
     std::size_t stride = 0;       // elements per ring row
 
-    void Prepare(std::size_t rowBytes, bool narrowPath) {
+    void Prepare(std::size_t rowBytes, bool narrowPath, bool split) {
         stride = (rowBytes + kRowBlock - 1) / kRowBlock * kRowBlock;
         padded.resize(rowBytes + 2 * 3 * kRadius + kSlack);
         if (narrowPath) {
@@ -118,7 +120,15 @@ struct Workspace {
             wide.resize(stride * kTaps);
             blurred.resize(stride);
         }
+        if (split) halo.resize(2 * kRadius * rowBytes);
     }
+};
+
+// The rows of a frame one call works on: [first, end) of height, all of them on one thread.
+struct Band {
+    uint8_t* image;
+    int width, height;
+    int first, end;
 };
 
 // Shared by whichever streaming thread gets it first; a concurrent call makes its own.
@@ -159,21 +169,26 @@ void OutputWide(uint8_t* row, const uint8_t* blurred, std::size_t n, const Stren
 }
 
 // Makes each H row once, when the first blurred row needs it, and keeps it in ring slot
-// row % 11: the rows one blurred row needs are at most eleven consecutive ones.
+// row % 11: the rows one blurred row needs are at most eleven consecutive ones. A band reads
+// the rows of its neighbours from the copies in its halo, taken before any band started.
 template <typename H, typename Horizontal, typename Finish>
-void Sharpen(uint8_t* image, int width, int height, Workspace& work, H* ring,
-             Horizontal horizontal, Finish finish) {
-    const std::size_t n = 3 * static_cast<std::size_t>(width);
+void Sharpen(const Band& band, Workspace& work, H* ring, Horizontal horizontal, Finish finish) {
+    const std::size_t n = 3 * static_cast<std::size_t>(band.width);
+    auto source = [&](int row) -> const uint8_t* {
+        if (row < band.first) return work.halo.data() + static_cast<std::size_t>(row - band.first + kRadius) * n;
+        if (row >= band.end) return work.halo.data() + static_cast<std::size_t>(kRadius + row - band.end) * n;
+        return band.image + static_cast<std::size_t>(row) * n;
+    };
     const H* rows[kTaps];
-    int ready = 0;
-    for (int y = 0; y < height; ++y) {
-        for (const int last = std::min(height - 1, y + kRadius); ready <= last; ++ready) {
-            PadRow(image + static_cast<std::size_t>(ready) * n, width, work.padded.data());
+    int ready = std::max(0, band.first - kRadius);
+    for (int y = band.first; y < band.end; ++y) {
+        for (const int last = std::min(band.height - 1, y + kRadius); ready <= last; ++ready) {
+            PadRow(source(ready), band.width, work.padded.data());
             horizontal(work.padded.data(), n, ring + static_cast<std::size_t>(ready % kTaps) * work.stride);
         }
         for (int j = 0; j < kTaps; ++j)
-            rows[j] = ring + static_cast<std::size_t>(Mirror(y + j - kRadius, height) % kTaps) * work.stride;
-        finish(rows, n, image + static_cast<std::size_t>(y) * n);
+            rows[j] = ring + static_cast<std::size_t>(Mirror(y + j - kRadius, band.height) % kTaps) * work.stride;
+        finish(rows, n, band.image + static_cast<std::size_t>(y) * n);
     }
 }
 
@@ -504,9 +519,8 @@ void ApplyTable(uint8_t* image, std::size_t bytes, const uint8_t (&table)[256]) 
 
 // The 16-bit path over the passes of one instruction set, its reach fixed at compile time.
 template <typename Passes, int R>
-void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k,
-                   const Strength& s) {
-    Sharpen(image, width, height, work, work.narrow.data(),
+void SharpenNarrow(const Band& band, Workspace& work, const Kernel& k, const Strength& s) {
+    Sharpen(band, work, work.narrow.data(),
             [&k](const uint8_t* p, std::size_t n, int16_t* out) { Passes::template Horizontal<R>(p, n, k, out); },
             [&k, &s](const int16_t* const* r, std::size_t n, uint8_t* row) {
                 if (PlainOutput(s))
@@ -517,13 +531,13 @@ void SharpenNarrow(uint8_t* image, int width, int height, Workspace& work, const
 }
 
 template <typename Passes>
-void RunNarrow(uint8_t* image, int width, int height, Workspace& work, const Kernel& k, const Strength& s) {
+void RunNarrow(const Band& band, Workspace& work, const Kernel& k, const Strength& s) {
     switch (k.reach) {
-        case 1: return SharpenNarrow<Passes, 1>(image, width, height, work, k, s);
-        case 2: return SharpenNarrow<Passes, 2>(image, width, height, work, k, s);
-        case 3: return SharpenNarrow<Passes, 3>(image, width, height, work, k, s);
-        case 4: return SharpenNarrow<Passes, 4>(image, width, height, work, k, s);
-        default: return SharpenNarrow<Passes, 5>(image, width, height, work, k, s);
+        case 1: return SharpenNarrow<Passes, 1>(band, work, k, s);
+        case 2: return SharpenNarrow<Passes, 2>(band, work, k, s);
+        case 3: return SharpenNarrow<Passes, 3>(band, work, k, s);
+        case 4: return SharpenNarrow<Passes, 4>(band, work, k, s);
+        default: return SharpenNarrow<Passes, 5>(band, work, k, s);
     }
 }
 
@@ -544,17 +558,16 @@ bool UseNarrow(UnsharpMaskIsa isa, const Kernel& k) {
     return isa != UnsharpMaskIsa::Scalar && k.reach >= 1 && k.sum <= kNarrowTapSum;
 }
 
-void Run(UnsharpMaskIsa isa, uint8_t* image, int width, int height, Workspace& work,
-         const Kernel& k, const Strength& s) {
+void SharpenBand(UnsharpMaskIsa isa, const Band& band, Workspace& work, const Kernel& k, const Strength& s) {
     if (UseNarrow(isa, k)) {
 #ifdef UNSHARP_AVX2
-        if (isa == UnsharpMaskIsa::Avx2) return RunNarrow<avx2::Passes>(image, width, height, work, k, s);
+        if (isa == UnsharpMaskIsa::Avx2) return RunNarrow<avx2::Passes>(band, work, k, s);
 #endif
 #ifdef UNSHARP_VECTOR
-        return RunNarrow<sse2::Passes>(image, width, height, work, k, s);
+        return RunNarrow<sse2::Passes>(band, work, k, s);
 #endif
     }
-    Sharpen(image, width, height, work, work.wide.data(),
+    Sharpen(band, work, work.wide.data(),
             [&k](const uint8_t* p, std::size_t n, int32_t* out) { HorizontalWide(p, n, k, out); },
             [&k, &s, &work](const int32_t* const* r, std::size_t n, uint8_t* row) {
                 VerticalWide(r, n, k, work.blurred.data());
@@ -563,6 +576,103 @@ void Run(UnsharpMaskIsa isa, uint8_t* image, int width, int height, Workspace& w
 }
 
 }  // namespace
+
+// One frame's work, cut into row bands: band b is rows bound[b] .. bound[b + 1] - 1.
+struct UnsharpMaskBands::Plan {
+    uint8_t* image = nullptr;
+    int width = 0, height = 0;
+    UnsharpMaskIsa isa = UnsharpMaskIsa::Scalar;
+    Kernel kernel;
+    Strength strength{0.0f, 0};
+    bool pointwise = false;
+    uint8_t table[256] = {};
+    int bands = 1;
+    int bound[kMaxBands + 1] = {};
+    Workspace* work[kMaxBands] = {};
+    std::unique_ptr<Workspace> owned[kMaxBands];  // a band object's own, kept between frames
+
+    // Checks the frame and the parameters; false when the frame is to be left as it is.
+    bool Set(UnsharpMaskIsa isa, uint8_t* image, int width, int height, float sigma, float amount,
+             int threshold);
+    // Sizes each band's workspace and copies the rows of its neighbours into its halo.
+    // Throws std::bad_alloc, with the frame untouched.
+    void Ready();
+    void RunBand(int b);
+};
+
+bool UnsharpMaskBands::Plan::Set(UnsharpMaskIsa wanted, uint8_t* frame, int w, int h, float sigma,
+                                 float amount, int threshold) {
+    if (!frame || w < kMinSize || h < kMinSize) return false;
+    if (static_cast<std::size_t>(w) > (static_cast<std::size_t>(-1) - 1024) / 3 / kTaps / 4) return false;
+    kernel = Kernel{};
+    if (!MakeKernel(sigma, kernel)) return false;
+    image = frame;
+    width = w;
+    height = h;
+    isa = std::min(wanted, UnsharpMaskBestIsa());
+    strength = Strength{amount, threshold & 0xFF};
+    pointwise = kernel.reach <= 0;
+    if (pointwise) PointwiseTable(kernel, strength, table);
+    // Every band has a row: heights start at 5 and there are at most four bands.
+    for (int b = 0; b <= bands; ++b) bound[b] = static_cast<int>(static_cast<long long>(h) * b / bands);
+    return true;
+}
+
+void UnsharpMaskBands::Plan::Ready() {
+    if (pointwise) return;
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    const bool narrow = UseNarrow(isa, kernel);
+    for (int b = 0; b < bands; ++b) work[b]->Prepare(n, narrow, bands > 1);
+    // Taken before any band writes: the neighbours overwrite these rows in place.
+    for (int b = 0; b < bands && bands > 1; ++b) {
+        const int first = bound[b], end = bound[b + 1];
+        uint8_t* halo = work[b]->halo.data();
+        for (int row = std::max(0, first - kRadius); row < first; ++row)
+            std::memcpy(halo + static_cast<std::size_t>(row - first + kRadius) * n, image + static_cast<std::size_t>(row) * n, n);
+        for (int row = end; row < std::min(height, end + kRadius); ++row)
+            std::memcpy(halo + static_cast<std::size_t>(kRadius + row - end) * n, image + static_cast<std::size_t>(row) * n, n);
+    }
+}
+
+void UnsharpMaskBands::Plan::RunBand(int b) {
+    if (pointwise) {
+        const std::size_t n = 3 * static_cast<std::size_t>(width);
+        uint8_t* first = image + static_cast<std::size_t>(bound[b]) * n;
+        const std::size_t bytes = static_cast<std::size_t>(bound[b + 1] - bound[b]) * n;
+#ifdef UNSHARP_AVX2
+        if (isa == UnsharpMaskIsa::Avx2) return avx2::ApplyTable(first, bytes, table);
+#endif
+        return ApplyTable(first, bytes, table);
+    }
+    SharpenBand(isa, Band{image, width, height, bound[b], bound[b + 1]}, *work[b], kernel, strength);
+}
+
+UnsharpMaskBands::UnsharpMaskBands(int bands) : m_Plan(std::make_unique<Plan>()) {
+    m_Plan->bands = std::clamp(bands, 1, kMaxBands);
+    for (int b = 0; b < m_Plan->bands; ++b) {
+        m_Plan->owned[b] = std::make_unique<Workspace>();
+        m_Plan->work[b] = m_Plan->owned[b].get();
+    }
+}
+
+UnsharpMaskBands::~UnsharpMaskBands() = default;
+
+int UnsharpMaskBands::Count() const { return m_Plan->bands; }
+
+bool UnsharpMaskBands::Begin(UnsharpMaskIsa isa, unsigned char* image, int width, int height,
+                             float sigma, float amount, int threshold) {
+    if (!m_Plan->Set(isa, image, width, height, sigma, amount, threshold)) return false;
+    try {
+        m_Plan->Ready();
+    } catch (const std::bad_alloc&) {
+        return false;  // the frame goes out unsharpened
+    }
+    return true;
+}
+
+void UnsharpMaskBands::Run(int band) {
+    if (band >= 0 && band < m_Plan->bands) m_Plan->RunBand(band);
+}
 
 bool UnsharpMaskKernel(float sigma, int32_t (&taps)[11]) {
     if (!(sigma > 0.0f)) return false;
@@ -586,39 +696,21 @@ UnsharpMaskIsa UnsharpMaskBestIsa() {
 int UnsharpMaskUsing(UnsharpMaskIsa isa, unsigned char* image, int width, int height, float sigma,
                      float amount, int threshold) {
     if (!image) return 0;
-    if (width < kMinSize || height < kMinSize) return 1;
-    if (static_cast<std::size_t>(width) > (static_cast<std::size_t>(-1) - 1024) / 3 / kTaps / 4) return 1;
-    Kernel kernel;
-    if (!MakeKernel(sigma, kernel)) return 1;
-    const Strength strength{amount, threshold & 0xFF};
-    isa = std::min(isa, UnsharpMaskBestIsa());
-    if (kernel.reach <= 0) {
-        uint8_t table[256];
-        PointwiseTable(kernel, strength, table);
-        const std::size_t bytes = 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-#ifdef UNSHARP_AVX2
-        if (isa == UnsharpMaskIsa::Avx2) {
-            avx2::ApplyTable(image, bytes, table);
-            return 1;
-        }
-#endif
-        ApplyTable(image, bytes, table);
-        return 1;
-    }
-
-    std::unique_lock<std::mutex> hold(g_CacheLock, std::try_to_lock);
+    UnsharpMaskBands::Plan plan;
+    if (!plan.Set(isa, image, width, height, sigma, amount, threshold)) return 1;
+    std::unique_lock<std::mutex> hold(g_CacheLock, std::defer_lock);
     std::unique_ptr<Workspace> own;
-    Workspace* work = &g_Cache;
     try {
-        if (!hold.owns_lock()) {
-            own = std::make_unique<Workspace>();
-            work = own.get();
+        if (!plan.pointwise) {
+            hold.try_lock();
+            if (!hold.owns_lock()) own = std::make_unique<Workspace>();
+            plan.work[0] = own ? own.get() : &g_Cache;
         }
-        work->Prepare(3 * static_cast<std::size_t>(width), UseNarrow(isa, kernel));
+        plan.Ready();
     } catch (const std::bad_alloc&) {
         return 1;  // the frame goes out unsharpened
     }
-    Run(isa, image, width, height, *work, kernel, strength);
+    plan.RunBand(0);
     return 1;
 }
 
