@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "backend_praxo/CameraDevice.h"
-#include "backend_praxo/DeviceWatch.h"
 #include "platform/Debug.h"
+#include "platform/DeviceWatch.h"
 #include "platform/ModuleValues.h"
 
 namespace {
@@ -55,7 +55,7 @@ CCamera::~CCamera() {
     platform::DebugOutput("CCamera::~CCamera");
     if (m_Playing) Stop();
     if (m_Inited) UnInit();
-    device_watch::End();
+    platform::device_watch::End();
     // Capture may go on for other engines or a settings dialog: the drawing thread
     // lets go of this buffer before it goes.
     Device().SetOutput(this, nullptr, 0);
@@ -65,7 +65,7 @@ CCamera::~CCamera() {
 
 int CCamera::Init(int) {
     platform::DebugOutput("CCamera::Init");
-    if (platform::InteractiveSwitch() && !device_watch::Running()) device_watch::Start();
+    if (platform::InteractiveSwitch() && !platform::device_watch::Running()) platform::device_watch::Start();
 
     platform::AutoLock hold(m_Lock);
     if (m_Inited == 1) return 1;
@@ -99,7 +99,7 @@ int CCamera::Init(int) {
 
 int CCamera::UnInit() {
     platform::DebugOutput("CCamera::UnInit");
-    device_watch::End();
+    platform::device_watch::End();
     platform::AutoLock hold(m_Lock);
     m_Inited = 0;
     return 1;

@@ -431,7 +431,7 @@ TEST_F(EngineTest, OperationsNameThemselves) {
 #ifdef _WIN32
 #include <windows.h>
 
-#include "backend_praxo/DeviceWatch.h"
+#include "platform/DeviceWatch.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -449,14 +449,14 @@ TEST_F(EngineTest, DeviceWatchWindowEndsWithUnInitAndWithTheEngine) {
     Make(kSmallCamera);
     ASSERT_EQ(1, m_Camera->Init(0));
     platform::SleepMs(100);
-    EXPECT_TRUE(device_watch::Running());
+    EXPECT_TRUE(platform::device_watch::Running());
     EXPECT_EQ(1, m_Camera->UnInit());
-    EXPECT_FALSE(device_watch::Running());
+    EXPECT_FALSE(platform::device_watch::Running());
 
     ASSERT_EQ(1, m_Camera->Init(0));
-    EXPECT_TRUE(device_watch::Running());
+    EXPECT_TRUE(platform::device_watch::Running());
     m_Camera.reset();
-    EXPECT_FALSE(device_watch::Running());
+    EXPECT_FALSE(platform::device_watch::Running());
     platform::UseModule(nullptr);
 }
 

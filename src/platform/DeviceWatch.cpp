@@ -1,29 +1,37 @@
-#include "backend_praxo/DeviceWatch.h"
+#include "platform/DeviceWatch.h"
 
 #ifdef _WIN32
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/StringTable.h"
 #include "platform/Thread.h"
 
+namespace platform {
 namespace device_watch {
 namespace {
 
 constexpr int kWatchTemplate = 107;
 
 std::mutex g_Mutex;  // serialises Start and End
-platform::Thread g_Thread;
+Thread g_Thread;
 std::atomic<HWND> g_Window{nullptr};
 std::atomic<bool> g_StopRequested{false};
 std::atomic<bool> g_Running{false};
 
-INT_PTR CALLBACK DeviceWatchProc(HWND, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK DeviceWatchProc(HWND, UINT message, WPARAM event, LPARAM) {
     switch (message) {
-    case WM_DEVICECHANGE:
+    case WM_DEVICECHANGE: {
+        // The event is named and nothing more: a camera that goes is noticed by the
+        // acquisition itself.
+        char text[32];
+        std::snprintf(text, sizeof text, "changeDevice:%x", static_cast<unsigned>(event));
+        return TRUE;
+    }
     case WM_NOTIFY:
     case WM_INITDIALOG:
         return TRUE;
@@ -45,7 +53,7 @@ void RunMessageLoop() {
 
 // The window is ended and destroyed on its own thread; End only asks for it.
 void DeviceWatchThread() {
-    HINSTANCE module = static_cast<HINSTANCE>(platform::ModuleInstance());
+    HINSTANCE module = static_cast<HINSTANCE>(ModuleInstance());
     HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(kWatchTemplate), nullptr, DeviceWatchProc, 0);
     if (window) {
         ShowWindow(window, SW_HIDE);
@@ -81,9 +89,11 @@ void End() {
 bool Running() { return g_Running; }
 
 }  // namespace device_watch
+}  // namespace platform
 
 #else
 
+namespace platform {
 namespace device_watch {
 
 void Start() {}
@@ -91,5 +101,6 @@ void End() {}
 bool Running() { return false; }
 
 }  // namespace device_watch
+}  // namespace platform
 
 #endif
