@@ -58,26 +58,29 @@ const int kThresholds[] = {0, 10, 255};
 bool Large(const Size& s) { return long(s.width) * s.height > 100000; }
 
 TEST(SharpenPool, BandsGiveTheBytesOfOneThread) {
-    for (int threads = 1; threads <= SharpenPool::kMaxThreads; ++threads) {
-        const auto pool = SharpenPool::Create(threads);
-        ASSERT_TRUE(pool);
-        ASSERT_EQ(pool->Threads(), threads);
-        for (const Size& size : kSizes) {
-            const Image in = RandomImage(size.width, size.height, size.width * 7919u + size.height);
-            int combination = 0;
-            for (const Isa& isa : kIsas)
-                for (float sigma : kSigmas)
-                    for (float amount : kAmounts)
-                        for (int threshold : kThresholds) {
-                            // Large frames take one amount and threshold per sigma, in turn.
-                            if (Large(size) && combination++ % 9 != 0) continue;
-                            const Parameters p{sigma, amount, threshold};
-                            const Image want = OneThread(isa.isa, in, size.width, size.height, p);
+    std::unique_ptr<SharpenPool> pools[SharpenPool::kMaxThreads];
+    for (int i = 0; i < SharpenPool::kMaxThreads; ++i) {
+        pools[i] = SharpenPool::Create(i + 1);
+        ASSERT_TRUE(pools[i]);
+        ASSERT_EQ(pools[i]->Threads(), i + 1);
+    }
+    for (const Size& size : kSizes) {
+        const Image in = RandomImage(size.width, size.height, size.width * 7919u + size.height);
+        int combination = 0;
+        for (const Isa& isa : kIsas)
+            for (float sigma : kSigmas)
+                for (float amount : kAmounts)
+                    for (int threshold : kThresholds) {
+                        // Large frames take one amount and threshold per sigma, in turn.
+                        if (Large(size) && combination++ % 9 != 0) continue;
+                        const Parameters p{sigma, amount, threshold};
+                        const Image want = OneThread(isa.isa, in, size.width, size.height, p);
+                        for (const auto& pool : pools)
                             ASSERT_EQ(FirstDifference(Pooled(*pool, isa.isa, in, size.width, size.height, p), want), -1)
-                                << threads << " threads, " << isa.name << " " << size.width << "x" << size.height
-                                << " sigma " << sigma << " amount " << amount << " threshold " << threshold;
-                        }
-        }
+                                << pool->Threads() << " threads, " << isa.name << " " << size.width << "x"
+                                << size.height << " sigma " << sigma << " amount " << amount << " threshold "
+                                << threshold;
+                    }
     }
 }
 
