@@ -2,6 +2,7 @@
 // images into the engine's RGB24 buffer.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -86,17 +87,18 @@ void ExpandGrey(const unsigned char* grey, unsigned char* rgb, std::size_t pixel
 std::size_t ConvertToRgb24(const unsigned char* image, std::size_t imageBytes, unsigned char* output,
                            std::size_t capacity) {
     if (!image || !output || imageBytes < kHeaderFields) return 0;
-    const std::size_t pixels = std::size_t(Word(image + kWidthAt)) * Word(image + kHeightAt);
+    // 64-bit sizes: a wrong header must not wrap a 32-bit count into a small one.
+    const uint64_t pixels = uint64_t(Word(image + kWidthAt)) * Word(image + kHeightAt);
     const bool grey = image[kGreyAt] == 1;
-    const std::size_t offset = Word(image + kOffsetAt);
-    const std::size_t bytesIn = pixels * (grey ? 1 : 3);
-    const std::size_t bytesOut = pixels * 3;
+    const uint64_t offset = Word(image + kOffsetAt);
+    const uint64_t bytesIn = pixels * (grey ? 1 : 3);
+    const uint64_t bytesOut = pixels * 3;
     if (bytesOut == 0 || offset > imageBytes || bytesIn > imageBytes - offset || bytesOut > capacity) return 0;
     if (grey)
-        ExpandGrey(image + offset, output, pixels);
+        ExpandGrey(image + offset, output, std::size_t(pixels));
     else
-        std::memcpy(output, image + offset, bytesOut);
-    return bytesOut;
+        std::memcpy(output, image + offset, std::size_t(bytesOut));
+    return std::size_t(bytesOut);
 }
 
 // ---- Start and stop ----

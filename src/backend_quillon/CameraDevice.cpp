@@ -190,6 +190,11 @@ int CameraDevice::CalcWhiteBalance(unsigned char* raw, int mode) {
     return ::CalcWhiteBalance(m_RawReady.data(), mode, m_Name);
 }
 
+unsigned char* CameraDevice::ReadyRaw() {
+    platform::AutoLock hold(m_RawLock);
+    return m_RawReady.empty() ? nullptr : m_RawReady.data();
+}
+
 int CameraDevice::CalcFlatfield() {
     if (!m_Running) return kNotRunning;
     platform::AutoLock hold(m_RawLock);

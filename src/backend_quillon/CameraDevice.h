@@ -115,6 +115,9 @@ public:
     // -3 while not acquiring. A non-null raw stands for m_RawReady: the buffer is taken
     // under m_RawLock, since a swap may have moved the pointer the caller read.
     int CalcWhiteBalance(unsigned char* raw, int mode);
+    // m_RawReady's storage as it is now, read under m_RawLock: what callers of the two
+    // calculations pass (null before the first start).
+    unsigned char* ReadyRaw();
     int CalcFlatfield();
 
     // Acquisition.
