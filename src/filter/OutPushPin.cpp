@@ -471,6 +471,9 @@ HRESULT OutPushPin::OnThreadCreate() {
         // Makes the engine re-apply the saved parameter team and refresh its kept record.
         CameraConfig discarded;
         m_Camera->GetConfig(&discarded);
+        // Made once per stream, not per frame; without one, frames sharpen on this thread.
+        if (ActiveProfile().sharpenFrames && !m_SharpenPool)
+            m_SharpenPool = SharpenPool::Create(SharpenPool::ThreadsForThisMachine());
         m_Clock.Start(platform::TickCount());
         return S_OK;
     });
@@ -581,8 +584,13 @@ HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
     const long copied = buffer ? std::min<long>(capacity, static_cast<long>(header.biSizeImage)) : 0;
 
     if (ActiveProfile().sharpenFrames && g_SharpenFrames && copied > 0 &&
-        static_cast<long long>(header.biWidth) * header.biHeight * 3 <= copied)
-        UnsharpMask(buffer, header.biWidth, header.biHeight, g_SharpenStrength, g_SharpenStrength, 0);
+        static_cast<long long>(header.biWidth) * header.biHeight * 3 <= copied) {
+        const float strength = g_SharpenStrength;  // one value for sigma and amount
+        if (m_SharpenPool)
+            m_SharpenPool->Sharpen(buffer, header.biWidth, header.biHeight, strength, strength, 0);
+        else
+            UnsharpMask(buffer, header.biWidth, header.biHeight, strength, strength, 0);
+    }
 
     pSample->SetActualDataLength(copied);
     return S_OK;
@@ -595,6 +603,7 @@ HRESULT OutPushPin::OnThreadDestroy() {
             m_Camera->Stop();
             m_Camera->UnInit();
         }
+        m_SharpenPool.reset();  // joins its workers
         if (EndOwnDialog()) g_DialogPending = 1;
         return S_OK;
     });

@@ -15,6 +15,7 @@
 #include "dshow/MediaType.h"
 #include "dshow/SourceStream.h"
 #include "filter/CameraConfig.h"
+#include "filter/SharpenPool.h"
 #include "filter/SharpenSwitch.h"
 #include "filter/HostedDialogSlot.h"
 #include "filter/IConfigure.h"
@@ -121,6 +122,9 @@ private:
     // Sample clock, frame length and last tick; touched by the streaming thread, the frame
     // length also by Notify.
     StreamClock m_Clock;
+    // Sharpens this stream's frames from OnThreadCreate to OnThreadDestroy when the
+    // deliverable sharpens; used by the streaming thread only.
+    std::unique_ptr<SharpenPool> m_SharpenPool;
 
     // Signalled by the Test_Thread this pin started once it is past its dialog's set-up,
     // on every path; only this pin waits for it.
