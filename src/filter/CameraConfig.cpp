@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "filter/DeliverableProfile.h"
-#include "platform/Debug.h"
 #include "platform/Folders.h"
 
 CameraConfig::~CameraConfig() = default;
@@ -95,14 +94,10 @@ void Encode(const CameraConfig& c, unsigned char* bytes) {
     });
 }
 
-void Trace(const char* method) {
-    if (ActiveProfile().qualifiedMessages) platform::DebugOutput(method);
-}
-
 }  // namespace
 
 int CameraConfig::LoadFile(const char* path) {
-    Trace("CameraConfig::LoadFile");
+    TraceMethod("CameraConfig::LoadFile");
     std::string name;
     if (!BuildFileName(path, name)) return 0;
     File file(std::fopen(name.c_str(), "rb"));
@@ -117,7 +112,7 @@ int CameraConfig::LoadFile(const char* path) {
 }
 
 int CameraConfig::SaveFile(const char* path) {
-    Trace("CameraConfig::SaveFile");
+    TraceMethod("CameraConfig::SaveFile");
     std::string name;
     if (!BuildFileName(path, name)) return 0;
     File file(std::fopen(name.c_str(), "wb"));

@@ -1,5 +1,7 @@
 #include "filter/DeliverableProfile.h"
 
+#include "platform/Debug.h"
+
 namespace {
 
 const DeliverableProfile kNX7Filter{
@@ -18,3 +20,7 @@ const DeliverableProfile& NX7FilterProfile() { return kNX7Filter; }
 const DeliverableProfile& VantorelProfile() { return kVantorel; }
 const DeliverableProfile& ActiveProfile() { return *g_Active; }
 void SelectProfile(const DeliverableProfile& profile) { g_Active = &profile; }
+
+void TraceMethod(const char* qualifiedName) {
+    if (g_Active->qualifiedMessages) platform::DebugOutput(qualifiedName);
+}

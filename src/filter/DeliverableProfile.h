@@ -29,3 +29,6 @@ const DeliverableProfile& VantorelProfile();
 // The profile in force (NX7Filter until the module selects another).
 const DeliverableProfile& ActiveProfile();
 void SelectProfile(const DeliverableProfile& profile);
+
+// A method-entry diagnostic ("Class::Method"), written only where the profile names methods.
+void TraceMethod(const char* qualifiedName);

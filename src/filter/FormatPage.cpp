@@ -7,7 +7,7 @@
 #include "filter/CameraEngine.h"
 #include "filter/ComConfigureLink.h"
 #include "filter/PageIds.h"
-#include "platform/Debug.h"
+#include "filter/DeliverableProfile.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ FormatPageLogic& FormatPage::Logic() {
 
 HRESULT FormatPage::OnConnect(IUnknown* pUnknown) {
     if (!pUnknown) {
-        platform::DebugOutput("FormatPage::OnConnect");
+        TraceMethod("FormatPage::OnConnect");
         return E_POINTER;
     }
     HRESULT hr = S_OK;
@@ -49,7 +49,7 @@ HRESULT FormatPage::OnDisconnect() {
         m_Logic->OnDisconnect();
         if (!m_Controls) m_Logic.reset();
     } else {
-        platform::DebugOutput("FormatPage::OnDisconnect");
+        TraceMethod("FormatPage::OnDisconnect");
     }
     m_pConfigure.Reset();
     return S_OK;
@@ -68,7 +68,7 @@ HRESULT FormatPage::OnApplyChanges() {
     if (m_Controls) {
         logic.OnApplyChanges(*m_Controls);
     } else {
-        platform::DebugOutput("FormatPage::OnApplyChanges");
+        TraceMethod("FormatPage::OnApplyChanges");
         if (m_pConfigure) m_pConfigure->SetConfig(&logic.m_Config);
     }
     return S_OK;
@@ -81,7 +81,7 @@ HRESULT FormatPage::SetPageDirty() {
 }
 
 INT_PTR FormatPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    platform::DebugOutput("FormatPage::OnReceiveMessage");
+    TraceMethod("FormatPage::OnReceiveMessage");
     switch (uMsg) {
     case WM_INITDIALOG:
         m_Controls = std::make_unique<platform::Win32Controls>(hwnd);

@@ -4,19 +4,19 @@
 
 #include "filter/CameraEngine.h"
 #include "filter/PageIds.h"
-#include "platform/Debug.h"
+#include "filter/DeliverableProfile.h"
 
 FormatPageLogic::FormatPageLogic(CameraDeviceAccess& device, std::function<void()> markDirty)
     : m_Device(device), m_MarkDirty(std::move(markDirty)) {}
 
 void FormatPageLogic::OnConnect(std::unique_ptr<ConfigureLink> link) {
-    platform::DebugOutput("FormatPageLogic::OnConnect");
+    TraceMethod("FormatPageLogic::OnConnect");
     m_Configure = std::move(link);
     if (m_Configure) m_Configure->GetConfig(&m_Config);
 }
 
 void FormatPageLogic::OnDisconnect() {
-    platform::DebugOutput("FormatPageLogic::OnDisconnect");
+    TraceMethod("FormatPageLogic::OnDisconnect");
     m_Configure.reset();
 }
 
@@ -28,13 +28,13 @@ void FormatPageLogic::OnInitDialog(platform::Controls& page) {
 void FormatPageLogic::OnCommand(int, int) { SetPageDirty(); }
 
 void FormatPageLogic::OnApplyChanges(platform::Controls& page) {
-    platform::DebugOutput("FormatPageLogic::OnApplyChanges");
+    TraceMethod("FormatPageLogic::OnApplyChanges");
     GetFromDlg(page, m_Config);
     if (m_Configure) m_Configure->SetConfig(&m_Config);
 }
 
 void FormatPageLogic::SetToDlg(platform::Controls& page, CameraConfig& config) {
-    platform::DebugOutput("FormatPageLogic::SetToDlg");
+    TraceMethod("FormatPageLogic::SetToDlg");
     page.ResetList(IDC_FORMAT_RESOLUTION);
     int count = m_Device.GetResolutionCount();
     for (int i = 0; i < count; ++i) page.InsertString(IDC_FORMAT_RESOLUTION, i, m_Device.GetResItemName(i));
@@ -43,11 +43,11 @@ void FormatPageLogic::SetToDlg(platform::Controls& page, CameraConfig& config) {
 }
 
 void FormatPageLogic::GetFromDlg(platform::Controls& page, CameraConfig& config) {
-    platform::DebugOutput("FormatPageLogic::GetFromDlg");
+    TraceMethod("FormatPageLogic::GetFromDlg");
     config.m_Format.m_Resolution = page.GetSelection(IDC_FORMAT_RESOLUTION);
 }
 
 void FormatPageLogic::SetPageDirty() {
-    platform::DebugOutput("FormatPageLogic::SetPageDirty");
+    TraceMethod("FormatPageLogic::SetPageDirty");
     if (m_MarkDirty) m_MarkDirty();
 }

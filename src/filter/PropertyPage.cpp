@@ -7,6 +7,7 @@
 #include "filter/ComConfigureLink.h"
 #include "filter/PageIds.h"
 #include "filter/SettingsPageHook.h"
+#include "filter/DeliverableProfile.h"
 #include "platform/Debug.h"
 #include "platform/StringTable.h"
 
@@ -59,7 +60,7 @@ HRESULT PropertyPage::OnDisconnect() {
         // The next connection may be to another object, with the adapter of its own engine.
         if (!m_myDlg) m_Logic.reset();
     } else {
-        platform::DebugOutput("PropertyPage::OnDisconnect");
+        TraceMethod("PropertyPage::OnDisconnect");
     }
     m_pConfigure.Reset();
     return S_OK;
@@ -85,7 +86,7 @@ HRESULT PropertyPage::SetPageDirty() {
 }
 
 INT_PTR PropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    platform::DebugOutput("PropertyPage::OnReceiveMessage");
+    TraceMethod("PropertyPage::OnReceiveMessage");
     if (uMsg == WM_INITDIALOG && hwnd == m_hwnd) CreatePanel(hwnd);
     if (uMsg == WM_SIZE && hwnd == m_hwnd) LayOutPanel();
     return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);

@@ -6,7 +6,9 @@
 
 #include "Layouts.h"
 #include "SettingsSupport.h"
+#include "filter/DeliverableProfile.h"
 #include "filter/FormatPageLogic.h"
+#include "support/DebugCapture.h"
 #include "settings_praxo/SettingsIds.h"
 
 namespace {
@@ -99,6 +101,36 @@ TEST(FormatPage, WithoutConfigureNothingIsReadOrApplied) {
     EXPECT_EQ(rig.world.Device().GetResolution(), 0);
     EXPECT_EQ(rig.record.gets, 0);
     EXPECT_TRUE(rig.record.sets.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The page names its methods in the build whose diagnostics do, and says nothing in the
+// other.
+TEST(FormatPage, MethodDiagnosticsFollowTheDeliverable) {
+    struct Case {
+        const DeliverableProfile& profile;
+        int expected;
+    };
+    const Case cases[] = {{NX7FilterProfile(), 1}, {VantorelProfile(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile.name);
+        SelectProfile(c.profile);
+        support::DebugCapture trace;
+        {
+            FormatRig rig(Camera(kThreeResolutions));
+            rig.page.OnConnect(std::make_unique<RecordingLink>(rig.record));
+            rig.page.OnInitDialog(rig.ui);
+            rig.page.OnApplyChanges(rig.ui);
+            rig.page.OnDisconnect();
+        }
+        SelectProfile(NX7FilterProfile());
+        EXPECT_EQ(trace.Count("FormatPageLogic::OnConnect"), c.expected);
+        EXPECT_EQ(trace.Count("FormatPageLogic::OnApplyChanges"), c.expected);
+        EXPECT_EQ(trace.Count("FormatPageLogic::OnDisconnect"), c.expected);
+    }
 }
 
 }  // namespace
