@@ -1,0 +1,335 @@
+#include "quillon/Description.h"
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace quillonsim {
+namespace {
+
+const char kDefaultText[] =
+    "# One colour camera with every feature.\n"
+    "cameras = 1\n"
+    "[camera]\n"
+    "model = PVM500\n";
+
+// Frame rates per pixel clock 0..3 of the three speed classes: the panels' "Normal"
+// value of each class gives 30 (15 on the large sensors) and "High" more.
+#define RATES_1000 "clock_rates = 40, 30, 25, 15\npixelclock = 0 3 3\n"
+#define RATES_500 "clock_rates = 60, 45, 30, 20\npixelclock = 0 3 2\n"
+#define RATES_OTHER "clock_rates = 60, 30, 20, 15\npixelclock = 0 3 1\n"
+
+struct CatalogueEntry {
+    const char* model;
+    const char* text; // keys applied over the defaults of CameraModel
+};
+
+const CatalogueEntry kCatalogue[] = {
+    {"PVM500", "serial = 0A1B2C\nproduct = 20500\nresolutions = 2592X1944, 1920X1080, 1280X960, 640X480\n" RATES_500},
+    {"PVM120", "serial = 1A0120\nproduct = 30084\nresolutions = 1280X960, 640X480\nblack_level = none\n" RATES_OTHER},
+    {"PVM130", "serial = 1A0130\nproduct = 30085\nresolutions = 1280X1024, 640X512\nblack_level = none\n" RATES_OTHER},
+    {"PVM131", "serial = 1A0131\nproduct = 30088\nresolutions = 1280X1024, 640X512\nblack_level = none\n" RATES_OTHER},
+    {"PVM300", "serial = 1A0300\nproduct = 20300\nresolutions = 2048X1536, 1024X768\n" RATES_OTHER},
+    {"PVM1000", "serial = 1A1000\nproduct = 21000\nresolutions = 3664X2748, 1832X1374, 916X686\n" RATES_1000},
+    {"KELDA-N120",
+     "serial = 2B0120\nproduct = 10497\nresolutions = 1280X960, 640X480\nblack_level = none\n"
+     "white_balance_lock = yes\n" RATES_OTHER},
+    {"KELDA-N130", "serial = 2B0130\nproduct = 10498\nresolutions = 1280X1024, 640X512\nblack_level = none\n" RATES_OTHER},
+    {"KELDA-N131",
+     "serial = 2B0131\nproduct = 10753\nresolutions = 1280X1024, 640X512\nblack_level = none\n"
+     "white_balance_lock = yes\n" RATES_OTHER},
+    {"KELDA-N300", "serial = 2B0300\nproduct = 40300\nresolutions = 2048X1536, 1024X768\n" RATES_OTHER},
+    {"KELDA-N500", "serial = 2B0500\nproduct = 40500\nresolutions = 2592X1944, 1920X1080, 1280X960, 640X480\n" RATES_500},
+    {"KELDA-N1000", "serial = 2B1000\nproduct = 41000\nresolutions = 3664X2748, 1832X1374, 916X686\n" RATES_1000},
+    {"VividarII.200", "serial = 0B17\nproduct = 50200\nresolutions = 2048X1536, 1024X768\n"},
+    {"VividarII.500", "serial = 0C22\nproduct = 50500\nresolutions = 2592X1944, 1280X960, 640X480\n" RATES_OTHER},
+    {"Lumiscan500", "serial = 0042\nproduct = 60500\nresolutions = 2592X1944, 1280X960\n"},
+    {"Corvo Mini", "serial =\nproduct = 70100\nresolutions = 640X480, 320X240\nresume = no\n"},
+    {"Fleetscan", "serial = 7F01\nproduct = 80100\nresolutions = 1920X1080, 1280X720, 640X480\nmonochrome = no\nresume = no\n"},
+    {"Monoline",
+     "serial = 5D01\nproduct = 90100\nresolutions = 1280X1024, 640X512\ncolour = no\nmonochrome = no\n"
+     "channel_gain = none\nsaturation = none\n"},
+};
+
+const char kDefaultModel[] = "PVM500";
+
+std::string Trim(const std::string& s) {
+    const char* space = " \t\r\n";
+    size_t first = s.find_first_not_of(space);
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+std::vector<std::string> Split(const std::string& value, char separator) {
+    std::vector<std::string> items;
+    std::stringstream in(value);
+    std::string item;
+    while (std::getline(in, item, separator)) {
+        item = Trim(item);
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<std::string> Words(const std::string& value) {
+    std::vector<std::string> words;
+    std::istringstream in(value);
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 0);
+    if (*end != '\0' || v < -2147483647L || v > 2147483647L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return *end == '\0';
+}
+
+bool ParseBool(const std::string& s, bool& out) {
+    if (s == "yes" || s == "1") return out = true, true;
+    if (s == "no" || s == "0") return out = false, true;
+    return false;
+}
+
+// "2592X1944" (either case of the x) gives the size; the label is kept as written.
+bool ParseResolution(const std::string& label, Resolution& out) {
+    size_t x = label.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseInt(label.substr(0, x), w) || !ParseInt(label.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+    out = {label, w, h};
+    return true;
+}
+
+// "min max third [initial]" or "none"; the initial value is the third when left out.
+bool ParseIntRange(const std::string& value, IntRange& out) {
+    if (value == "none") {
+        out.present = false;
+        return true;
+    }
+    std::vector<std::string> w = Words(value);
+    if (w.size() != 3 && w.size() != 4) return false;
+    IntRange r;
+    if (!ParseInt(w[0], r.minimum) || !ParseInt(w[1], r.maximum) || !ParseInt(w[2], r.third)) return false;
+    r.initial = r.third;
+    if (w.size() == 4 && !ParseInt(w[3], r.initial)) return false;
+    if (r.minimum > r.maximum || r.initial < r.minimum || r.initial > r.maximum) return false;
+    out = r;
+    return true;
+}
+
+bool ParseExposure(const std::string& value, ExposureRange& out) {
+    std::vector<std::string> w = Words(value);
+    double v[4] = {};
+    if (w.size() != 4) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!ParseDouble(w[i], v[i])) return false;
+    }
+    if (v[0] <= 0 || v[0] > v[1] || v[2] <= 0 || v[3] < v[0] || v[3] > v[1]) return false;
+    out.minimum = static_cast<float>(v[0]);
+    out.maximum = static_cast<float>(v[1]);
+    out.step = static_cast<float>(v[2]);
+    out.initial = static_cast<float>(v[3]);
+    return true;
+}
+
+bool ApplyKey(CameraModel& cam, const std::string& key, const std::string& value, bool& nameGiven) {
+    if (key == "name") {
+        if (value.empty()) return false;
+        cam.name = value;
+        nameGiven = true;
+        return true;
+    }
+    if (key == "serial") return cam.serial = value, true;
+    if (key == "product") return ParseInt(value, cam.product);
+    if (key == "resolutions") {
+        std::vector<Resolution> list;
+        for (const std::string& item : Split(value, ',')) {
+            Resolution r;
+            if (!ParseResolution(item, r)) return false;
+            list.push_back(r);
+        }
+        if (list.empty()) return false;
+        cam.resolutions = list;
+        return true;
+    }
+    if (key == "resolution") return ParseInt(value, cam.initialResolution);
+    if (key == "frame_rate") {
+        // A fixed rate: the pixel clock no longer changes it.
+        cam.clockRates.clear();
+        return ParseDouble(value, cam.frameRate) && cam.frameRate > 0;
+    }
+    if (key == "clock_rates") {
+        std::vector<double> rates;
+        if (value != "none") {
+            for (const std::string& item : Split(value, ',')) {
+                double r = 0;
+                if (!ParseDouble(item, r) || r <= 0) return false;
+                rates.push_back(r);
+            }
+        }
+        cam.clockRates = rates;
+        return true;
+    }
+    if (key == "pixelclock") {
+        std::vector<std::string> w = Words(value);
+        int v[3] = {};
+        if (w.size() != 3) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!ParseInt(w[i], v[i])) return false;
+        }
+        if (v[0] > v[1] || v[2] < v[0] || v[2] > v[1]) return false;
+        cam.clockMinimum = v[0];
+        cam.clockMaximum = v[1];
+        cam.clockInitial = v[2];
+        return true;
+    }
+    if (key == "colour") return ParseBool(value, cam.colour);
+    if (key == "monochrome") return ParseBool(value, cam.monochromeSwitch);
+    if (key == "resume") return ParseBool(value, cam.resume);
+    if (key == "flat_field") return ParseBool(value, cam.flatField);
+    if (key == "white_balance_lock") return ParseBool(value, cam.whiteBalanceLock);
+    if (key == "auto_exposure") return ParseBool(value, cam.autoExposure);
+    if (key == "flip") return ParseInt(value, cam.flip) && cam.flip >= 0 && cam.flip <= 3;
+    if (key == "ae_target") return ParseIntRange(value, cam.aeTarget);
+    if (key == "analog_gain") return ParseIntRange(value, cam.analogGain);
+    if (key == "gamma") return ParseIntRange(value, cam.gamma);
+    if (key == "contrast") return ParseIntRange(value, cam.contrast);
+    if (key == "saturation") return ParseIntRange(value, cam.saturation);
+    if (key == "black_level") return ParseIntRange(value, cam.blackLevel);
+    if (key == "channel_gain") return ParseIntRange(value, cam.channelGain);
+    if (key == "exposure") return ParseExposure(value, cam.exposure);
+    if (key == "exposure_settle") {
+        double v = 0;
+        if (!ParseDouble(value, v)) return false;
+        cam.exposure.settle = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// Splits "key = value" lines; '#' starts a comment.
+bool ReadLines(const std::string& text, std::vector<Lines>& sections, Lines& head, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+        if (line == "[camera]") {
+            sections.emplace_back();
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || line[0] == '[') {
+            error = "line " + std::to_string(number) + ": expected [camera] or key = value";
+            return false;
+        }
+        std::pair<std::string, std::string> kv{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+        (sections.empty() ? head : sections.back()).push_back(kv);
+    }
+    return true;
+}
+
+bool ApplyLines(CameraModel& cam, const Lines& lines, bool& nameGiven, std::string& error) {
+    for (const auto& kv : lines) {
+        if (kv.first == "model") continue;
+        if (!ApplyKey(cam, kv.first, kv.second, nameGiven)) {
+            error = "bad key or value: " + kv.first + " = " + kv.second;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FromCatalogue(const std::string& model, CameraModel& cam) {
+    for (const CatalogueEntry& e : kCatalogue) {
+        if (model != e.model) continue;
+        cam = CameraModel{};
+        cam.model = e.model;
+        std::vector<Lines> sections;
+        Lines lines;
+        std::string error;
+        bool nameGiven = false;
+        return ReadLines(e.text, sections, lines, error) && ApplyLines(cam, lines, nameGiven, error);
+    }
+    return false;
+}
+
+} // namespace
+
+const char* DefaultDescriptionText() { return kDefaultText; }
+
+std::vector<std::string> CatalogueNames() {
+    std::vector<std::string> names;
+    for (const CatalogueEntry& e : kCatalogue) names.push_back(e.model);
+    return names;
+}
+
+bool ParseDescription(const std::string& text, std::vector<CameraModel>& cameras, std::string& error) {
+    cameras.clear();
+    std::vector<Lines> sections;
+    Lines head;
+    if (!ReadLines(text, sections, head, error)) return false;
+    int declared = -1;
+    for (const auto& kv : head) {
+        if (kv.first != "cameras" || !ParseInt(kv.second, declared) || declared < 0) {
+            error = "only cameras = N may stand before the first [camera]";
+            return false;
+        }
+    }
+    if (declared >= 0 && declared != static_cast<int>(sections.size())) {
+        error = "cameras = " + std::to_string(declared) + " but " + std::to_string(sections.size()) + " sections";
+        return false;
+    }
+    std::set<std::string> names;
+    for (const Lines& section : sections) {
+        std::string model = kDefaultModel;
+        int models = 0;
+        for (const auto& kv : section) {
+            if (kv.first == "model") model = kv.second, ++models;
+        }
+        CameraModel cam;
+        if (models > 1 || !FromCatalogue(model, cam)) {
+            error = "unknown model or more than one: " + model;
+            return false;
+        }
+        bool nameGiven = false;
+        if (!ApplyLines(cam, section, nameGiven, error)) return false;
+        if (!nameGiven) cam.name = cam.serial.empty() ? cam.model : cam.model + "." + cam.serial;
+        if (cam.initialResolution < 0 || cam.initialResolution >= static_cast<int>(cam.resolutions.size())) {
+            error = "resolution outside the list of " + cam.name;
+            return false;
+        }
+        if (!cam.clockRates.empty() &&
+            static_cast<int>(cam.clockRates.size()) < cam.clockMaximum - cam.clockMinimum + 1) {
+            error = "clock_rates shorter than the pixel clock range of " + cam.name;
+            return false;
+        }
+        if (!names.insert(cam.name).second) {
+            error = "two cameras named " + cam.name;
+            return false;
+        }
+        cameras.push_back(cam);
+    }
+    return true;
+}
+
+} // namespace quillonsim
