@@ -1,0 +1,154 @@
+// CPU per frame of the program's own work on the legacy frame path: the conversion of a
+// decoded image into the engine's buffer (as ShowThread does it) and GetImage's copy out
+// of it, timed directly, the library's fetch, decode and resize left out. Compared with
+// two plain copies of the output frame. Then frames per second through GetImage with the
+// acquisition threads running over an unpaced camera.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend_quillon/CCamera.h"
+#include "backend_quillon/CameraDevice.h"
+#include "platform/StringTable.h"
+#include "quillon/quillon_sim.h"
+#include "support/Module.h"
+
+namespace {
+
+const platform::StringEntry kStrings[] = {
+    {4, "0"},
+    {5, "\\PlugIn Configue\\"},
+    {6, "DshowConfig.ini"},
+    {7, "0"},
+};
+
+void UseBenchStrings() { platform::UseStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]); }
+
+double ThreadCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The least time of several rounds: the figure least disturbed by the rest of the machine.
+template <class Work>
+double LeastSeconds(int rounds, int reps, Work work) {
+    double least = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        const double start = ThreadCpuSeconds();
+        for (int i = 0; i < reps; ++i) work(i);
+        least = std::min(least, (ThreadCpuSeconds() - start) / reps);
+    }
+    return least;
+}
+
+double TwoCopiesSeconds(std::size_t frameBytes) {
+    std::vector<unsigned char> a(frameBytes, 1), b(frameBytes), c(frameBytes);
+    std::memcpy(b.data(), a.data(), frameBytes);
+    std::memcpy(c.data(), b.data(), frameBytes);
+    return LeastSeconds(5, 10, [&](int i) {
+        std::memcpy(b.data(), a.data(), frameBytes);
+        std::memcpy(c.data(), b.data(), frameBytes);
+        a[std::size_t(i) % frameBytes] = c[0];
+    });
+}
+
+struct Case {
+    const char* label;
+    const char* description;
+    int resolution;  // the adapter's index
+};
+
+struct Figures {
+    int width = 0, height = 0;
+    double convert = 0, copy = 0, twoCopies = 0, framesPerSecond = 0;
+};
+
+Figures Measure(const Case& c) {
+    Figures f;
+    QuillonSim_Reset(c.description);
+    QuillonSim_SetUnpaced(1);
+    CameraDevice& device = CameraDevice::Instance();
+    auto camera = std::make_unique<CCamera>();
+    device.SetResolution(c.resolution);
+    camera->Init(0);
+    f.width = camera->m_Width;
+    f.height = camera->m_Height;
+    const std::size_t frameBytes = std::size_t(camera->GetImage(nullptr, 0));
+
+    // One decoded image from the library, as ShowThread would hold it.
+    std::vector<unsigned char> raw(std::size_t(std::max(device.RecvMemSize(), 0)));
+    std::vector<unsigned char> image(raw.size() * 3);
+    device.GetRawData(raw.data(), int(raw.size()));
+    device.DecodeRaw2Image(raw.data(), image.data());
+    const unsigned char* source = image.data();
+    std::size_t sourceBytes = image.size();
+    if (device.m_BigMode) {
+        ::ResizeImage(image.data(), device.m_Resize.data(), kBigWidth, kBigHeight);
+        source = device.m_Resize.data();
+        sourceBytes = device.m_Resize.size();
+    }
+
+    unsigned char* output = camera->m_Frame.get();
+    const std::size_t capacity = camera->m_FrameCapacity;
+    std::size_t converted = ConvertToRgb24(source, sourceBytes, output, capacity);
+    if (converted != frameBytes) std::fprintf(stderr, "%s: converted %zu of %zu bytes\n", c.label, converted, frameBytes);
+    f.convert = LeastSeconds(5, 10, [&](int) { ConvertToRgb24(source, sourceBytes, output, capacity); });
+
+    // Acquisition is off: GetImage copies at once.
+    std::vector<unsigned char> sample(frameBytes);
+    camera->GetImage(sample.data(), int(sample.size()));
+    f.copy = LeastSeconds(5, 10, [&](int) { camera->GetImage(sample.data(), int(sample.size())); });
+    f.twoCopies = TwoCopiesSeconds(frameBytes);
+
+    // The whole path running: frames per second a reader gets.
+    camera->Play();
+    camera->GetImage(sample.data(), int(sample.size()));
+    const auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    double seconds = 0;
+    while (seconds < 1.5) {
+        camera->GetImage(sample.data(), int(sample.size()));
+        ++frames;
+        if ((frames & 63) == 0) QuillonSim_ClearCallLog();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    f.framesPerSecond = frames / seconds;
+    camera->Stop();
+    camera.reset();
+    device.SetResolution(0);
+    QuillonSim_SetUnpaced(0);
+    return f;
+}
+
+}  // namespace
+
+int main() {
+    support::PrepareModule(UseBenchStrings);  // settings and temporary folders kept private
+    const Case cases[] = {
+        {"colour", "cameras = 1\n[camera]\nname = Fleetscan.B1\nresolutions = 1920X1080\nresolution = 0\n", 0},
+        {"grey", "cameras = 1\n[camera]\nname = Fleetscan.B2\nresolutions = 1920X1080\nresolution = 0\ncolour = no\n", 0},
+        {"enlarged", "cameras = 1\n[camera]\nname = VividarII.200.B3\nresolutions = 2048X1536, 1024X768\nresolution = 0\n",
+         2},
+    };
+    std::printf("%-9s %-10s %10s %10s %10s %12s %7s %10s\n", "frame", "size", "convert", "GetImage", "own",
+                "two memcpy", "ratio", "frames/s");
+    for (const Case& c : cases) {
+        const Figures f = Measure(c);
+        const double own = f.convert + f.copy;
+        char size[24];
+        std::snprintf(size, sizeof size, "%dx%d", f.width, f.height);
+        std::printf("%-9s %-10s %8.3fms %8.3fms %8.3fms %10.3fms %7.2f %10.1f\n", c.label, size, f.convert * 1e3,
+                    f.copy * 1e3, own * 1e3, f.twoCopies * 1e3, f.twoCopies > 0 ? own / f.twoCopies : 0.0,
+                    f.framesPerSecond);
+        std::fflush(stdout);
+    }
+    std::printf("own = conversion into the engine's buffer + GetImage copy, CPU per frame; goal: ratio <= 1.5\n");
+    return 0;
+}

@@ -1,0 +1,335 @@
+#include "backend_quillon/CCamera.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "backend_quillon/CameraDevice.h"
+#include "platform/Debug.h"
+#include "platform/DeviceWatch.h"
+#include "platform/Folders.h"
+#include "platform/ModuleValues.h"
+#include "platform/Profile.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+constexpr int kStartupResolutionString = 4;
+const char* const kBigModel = "VividarII.200";
+constexpr int kBigIndex = 2;
+// A wait re-checks this often that acquisition still runs for this engine: another
+// engine's Init may have taken the adapter's signal, which then nobody ends.
+constexpr uint32_t kWaitSliceMs = 200;
+
+BITMAPINFOHEADER FrameHeader(int width, int height) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<uint32_t>(24 * height * width / 8);
+    return header;
+}
+
+bool IsFiveHundred(const std::string& model) { return model == "PVM500" || model == "KELDA-N500"; }
+
+// The gain a model starts with when no team was saved; -1: the camera's own.
+int StartupGain(const std::string& model) {
+    static const char* const kSeven[] = {"PVM131", "KELDA-N130", "KELDA-N120", "PVM300", "KELDA-N300"};
+    for (const char* name : kSeven)
+        if (model == name) return 7;
+    if (IsFiveHundred(model)) return 9;
+    if (model == "PVM1000" || model == "KELDA-N1000") return 15;
+    return -1;
+}
+
+std::string SettingsFile() {
+    platform::CreateFolder(platform::SettingsFolder());
+    return platform::SettingsFilePath();
+}
+
+}  // namespace
+
+CCamera::CCamera() {
+    CameraDevice& device = Device();
+    device.InitSdk();
+    m_SdkOpen = true;
+    device.SetName(device.DeviceName(0));
+    device.ResumeDevice();
+    device.GetExposure();
+    m_SetRes = LoadSetRes();
+}
+
+// Acquisition may go on for another engine: the adapter lets go of this engine's buffer
+// and signal before they go.
+CCamera::~CCamera() {
+    if (m_Playing) Stop();
+    if (m_Inited) UnInit();
+    CameraDevice& device = Device();
+    platform::AutoLock output(device.m_OutputLock);
+    if (device.m_Output == m_Frame.get()) device.SetOutput(nullptr, 0);
+    if (device.m_FrameReady == &m_FrameReady) device.SetFrameSignal(nullptr);
+}
+
+CameraDevice& CCamera::Device() const { return CameraDevice::Instance(); }
+
+int CCamera::Init(int) {
+    CameraDevice& device = Device();
+    if (!m_SdkOpen) {
+        device.InitSdk();
+        m_SdkOpen = true;
+    }
+    if (platform::InteractiveSwitch() && !platform::device_watch::Running()) platform::device_watch::Start();
+
+    platform::AutoLock hold(m_Lock);
+    if (m_Inited) return 1;
+    device.SetFrameSignal(&m_FrameReady);
+    const int cameras = device.DeviceCount();
+    device.SetName("");
+    if (cameras < 1) return 0;
+    device.SetName(device.DeviceName(0));
+
+    SetConfig(&Confg);
+    SizeFrame();
+    ForgetReaders();
+    m_Inited = 1;
+    return 1;
+}
+
+void CCamera::SizeFrame() {
+    CameraDevice& device = Device();
+    const int resolution = device.GetResolution();
+    const int width = device.GetResWidth(resolution);
+    const int height = device.GetResHeight(resolution);
+    int frameSize = std::max(width, 0) * std::max(height, 0) * 3;
+    std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
+    if (device.m_BigMode) {
+        frameSize = kBigFrameBytes;
+        capacity = kBigFrameBytes;
+    }
+
+    std::unique_ptr<unsigned char[]> frame;
+    if (!m_Frame || capacity != m_FrameCapacity) {
+        try {
+            frame.reset(new unsigned char[capacity]());
+        } catch (const std::bad_alloc&) {
+            // The old buffer stays in use; the pin copies what it holds, cut to the sample.
+            capacity = m_FrameCapacity;
+        }
+    }
+    // The acquisition threads may be converting into the old buffer: the adapter is handed
+    // the new one under its lock, and the old one goes only after that.
+    platform::AutoLock output(device.m_OutputLock);
+    if (frame) {
+        if (m_Frame) std::memcpy(frame.get(), m_Frame.get(), std::min(capacity, m_FrameCapacity));
+        m_Frame.swap(frame);
+        m_FrameCapacity = capacity;
+    }
+    m_Width = width;
+    m_Height = height;
+    m_FrameSize = int(std::min<std::size_t>(std::size_t(frameSize), m_FrameCapacity));
+    device.SetOutput(m_Frame.get(), int(m_FrameCapacity));
+}
+
+int CCamera::UnInit() {
+    platform::device_watch::End();
+    platform::AutoLock hold(m_Lock);
+    m_Inited = 0;
+    ForgetReaders();
+    return 1;
+}
+
+int CCamera::Play() {
+    platform::AutoLock hold(m_Lock);
+    if (m_Playing) return 1;
+    m_Playing = 1;
+    CameraDevice& device = Device();
+    device.SetRawDepth(8);
+    // Acquisition another engine started keeps running: a toggle would stop it.
+    if (!device.m_Running) device.ToggleCapture();
+    if (device.GetTeamIndex() == -1) {
+        unsigned char* ready = nullptr;
+        {
+            platform::AutoLock raw(device.m_RawLock);
+            ready = device.m_RawReady.data();
+        }
+        // The adapter takes m_RawReady itself under its lock; this only says which buffer.
+        if (ready) device.CalcWhiteBalance(ready, 0);
+    }
+    return 1;
+}
+
+int CCamera::Stop() {
+    platform::AutoLock hold(m_Lock);
+    if (m_Playing) {
+        m_Playing = 0;
+        CameraDevice& device = Device();
+        // After a lost camera acquisition is off already; a toggle would start it again.
+        if (device.m_Running) device.ToggleCapture();
+    }
+    ForgetReaders();
+    return 1;
+}
+
+int CCamera::GetConfig(CameraConfig* config) {
+    if (!config) return 0;
+    config->LoadFile(nullptr);
+
+    platform::AutoLock hold(m_Lock);
+    CameraDevice& device = Device();
+    const std::string model = device.ModelName();
+    const int team = device.GetTeamIndex();
+    if (team != -1) device.LoadTeam(team);
+
+    if (team == -1) {
+        char text[16];
+        platform::LoadText(kStartupResolutionString, text, sizeof text);
+        const int startup = std::atoi(text);
+        config->m_Format.m_Resolution = startup;
+        if (startup > 0)
+            ApplyResolution(startup);
+        else
+            config->m_Format.m_Resolution = device.GetResolution();
+        device.SetPixelclock(IsFiveHundred(model) ? 2 : 1);
+        device.SetAutoExposure(1);
+    } else if (!(config->m_Format.m_Resolution == kBigIndex && model == kBigModel)) {
+        config->m_Format.m_Resolution = device.GetResolution();
+    }
+
+    unsigned char autoExposure = 0;
+    device.GetAutoExposure(&autoExposure);
+    config->m_AutoExposure = autoExposure;
+    config->m_Target = device.GetAETarget();
+    config->m_Gain = static_cast<uint16_t>(device.GetAnaloggain());
+    config->m_Exposure = static_cast<int32_t>(device.GetExposure());
+
+    if (team == -1) {
+        const int gain = StartupGain(model);
+        if (gain >= 0) config->m_Gain = static_cast<uint16_t>(gain);
+        device.SetAnaloggain(config->m_Gain);
+        config->m_Exposure = 50;
+        device.SetExposure(50.0f);
+    }
+
+    int blue = 0, green = 0, red = 0;
+    device.GetChannelGain(&blue, &green, &red);
+    config->m_BGain = blue;
+    config->m_GGain = green;
+    config->m_RGain = red;
+    config->m_Gamma = device.GetGamma();
+    config->m_Contrast = device.GetContrast();
+    config->m_Saturation = device.GetSaturation();
+    config->m_BlackLevel = device.GetBlacklevel();
+    config->m_Team = device.GetTeamIndex();
+    config->m_Speed = device.GetPixelclock();
+    config->m_Format.m_Reserved2 = 0;
+    config->m_Format.m_Reserved3 = 0;
+    config->m_Format.m_Reserved4 = 0;
+    config->m_Format.m_Reserved5 = 0;
+
+    Confg = *config;
+    return 1;
+}
+
+// Only the resolution is applied here; the settings interfaces write the rest directly.
+int CCamera::SetConfig(CameraConfig* config) {
+    if (!config) return 0;
+    config->SaveFile(nullptr);
+
+    platform::AutoLock hold(m_Lock);
+    if (config->m_Format.m_Resolution != Confg.m_Format.m_Resolution) ApplyResolution(config->m_Format.m_Resolution);
+    if (config != &Confg) Confg = *config;
+    return 1;
+}
+
+// The adapter restarts a running acquisition at the new size; the frame follows it, so
+// frames keep coming (the pin cuts them to its sample).
+void CCamera::ApplyResolution(int index) {
+    Device().SetResolution(index);
+    if (m_Inited) SizeFrame();
+}
+
+int CCamera::GetImage(unsigned char* destination, int capacity) {
+    if (!destination) return m_FrameSize;
+    platform::DebugOutput("\n------------ Over --------------\n");
+
+    const uint64_t last = LastCopied();
+    for (;;) {
+        if (m_FrameReady.WaitNewer(last, kWaitSliceMs) > last || m_FrameReady.Ended()) break;
+        // Timed out, or acquisition went on afresh (a resolution change): wait on while it
+        // runs into this engine's signal.
+        if (!Device().m_Running || !FrameSignalInUse()) break;
+    }
+
+    {
+        platform::AutoLock hold(m_Lock);
+        CameraDevice& device = Device();
+        platform::AutoLock output(device.m_OutputLock);
+        const int bytes = std::min<int>(m_FrameSize, std::max(capacity, 0));
+        if (m_Frame && bytes > 0) std::memcpy(destination, m_Frame.get(), std::size_t(bytes));
+        // Frames are published under m_OutputLock after they are written: this count is
+        // the frame just copied.
+        Copied(m_FrameReady.Count());
+    }
+    platform::DebugOutput("\nXXXXXXXXXXXXXXXXX Over XXXXXXXXXXXX\n");
+    return 0;
+}
+
+bool CCamera::FrameSignalInUse() {
+    CameraDevice& device = Device();
+    platform::AutoLock output(device.m_OutputLock);
+    return device.m_FrameReady == &m_FrameReady;
+}
+
+void CCamera::ForgetReaders() {
+    std::lock_guard<std::mutex> hold(m_ReadersLock);
+    m_LastCopied.clear();
+    m_FirstFrame = m_FrameReady.Count();
+}
+
+uint64_t CCamera::LastCopied() {
+    std::lock_guard<std::mutex> hold(m_ReadersLock);
+    auto found = m_LastCopied.find(std::this_thread::get_id());
+    return found == m_LastCopied.end() ? m_FirstFrame : found->second;
+}
+
+void CCamera::Copied(uint64_t frame) {
+    std::lock_guard<std::mutex> hold(m_ReadersLock);
+    m_LastCopied[std::this_thread::get_id()] = frame;
+}
+
+int CCamera::GetImageInfo(BITMAPINFOHEADER* header) {
+    if (!header) return 0;
+    platform::AutoLock hold(m_Lock);
+    *header = FrameHeader(m_Width, m_Height);
+    return 1;
+}
+
+int CCamera::GetImageInfos(BITMAPINFOHEADER* headers, int* count) {
+    if (!count) return 0;
+    CameraDevice& device = Device();
+    device.SetName(device.DeviceCount() >= 1 ? device.DeviceName(0) : "NoCameral");
+
+    platform::AutoLock hold(m_Lock);
+    const int capacity = headers ? *count : 0;
+    const int resolutions = device.GetResolutionCount();
+    for (int i = 0; i < resolutions; ++i) {
+        if (capacity < i + 1) {
+            *count = i;
+            return 1;
+        }
+        headers[i] = FrameHeader(device.GetResWidth(i), device.GetResHeight(i));
+    }
+    *count = std::max(resolutions, 0);
+    return 1;
+}
+
+bool CCamera::LoadSetRes() { return platform::ProfileGetInt("p", "SetRes", 1, SettingsFile()) != 0; }
+
+bool CCamera::KeptSetRes() { return m_SetRes; }
+
+void CCamera::SaveSetRes(bool on) { platform::ProfileWriteString("p", "SetRes", on ? "1" : "0", SettingsFile()); }

@@ -1,0 +1,73 @@
+#pragma once
+// The camera engine of the legacy build: owns the frame buffer the acquisition threads
+// convert into and the frame signal they raise, starts and stops acquisition, and moves
+// the configuration record between the camera, its file and the pin.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "backend_quillon/FrameSignal.h"
+#include "filter/CameraConfig.h"
+#include "filter/CameraEngine.h"
+#include "platform/Lock.h"
+
+class CameraDevice;
+
+class CCamera : public CameraEngine {
+public:
+    CCamera();
+    ~CCamera() override;
+    CCamera(const CCamera&) = delete;
+    CCamera& operator=(const CCamera&) = delete;
+
+    int Init(int unused) override;
+    int UnInit() override;
+    int Play() override;
+    int Stop() override;
+    int GetConfig(CameraConfig* config) override;
+    int SetConfig(CameraConfig* config) override;
+    // Waits for a frame newer than the one the calling thread copied last (each pin has
+    // its own streaming thread), not while acquisition is off.
+    int GetImage(unsigned char* destination, int capacity) override;
+    int GetImageInfo(BITMAPINFOHEADER* header) override;
+    int GetImageInfos(BITMAPINFOHEADER* headers, int* count) override;
+    bool LoadSetRes() override;
+    bool KeptSetRes() override;
+    // Writes the file only; the caller keeps its own value.
+    void SaveSetRes(bool on);
+
+    platform::Lock m_Lock;  // re-entrant: Init calls SetConfig while holding it
+    bool m_SdkOpen = false;
+    // Zero-filled; its contents are guarded by the adapter's m_OutputLock.
+    std::unique_ptr<unsigned char[]> m_Frame;
+    std::size_t m_FrameCapacity = 0;
+    int m_Inited = 0;
+    int m_Playing = 0;
+    std::atomic<int> m_FrameSize{0};  // read without the lock by GetImage(nullptr)
+    int m_Width = 0;
+    int m_Height = 0;
+    FrameSignal m_FrameReady;  // the adapter publishes into it
+    CameraConfig Confg;
+
+private:
+    CameraDevice& Device() const;
+    // Under m_Lock: m_Frame and its sizes for the camera's current resolution, handed
+    // to the adapter. The old buffer's frame is kept, as far as it fits.
+    void SizeFrame();
+    // Under m_Lock: a resolution change while inited re-sizes the frame for it.
+    void ApplyResolution(int index);
+    // Every reader starts afresh: the next frame converted is new to all of them.
+    void ForgetReaders();
+    uint64_t LastCopied();
+    void Copied(uint64_t frame);
+    bool FrameSignalInUse();
+
+    bool m_SetRes = true;  // "SetRes" as read at construction
+    std::mutex m_ReadersLock;
+    std::map<std::thread::id, uint64_t> m_LastCopied;  // under m_ReadersLock
+    uint64_t m_FirstFrame = 0;  // a reader's starting point, under m_ReadersLock
+};
