@@ -623,8 +623,9 @@ void UnsharpMaskBands::Plan::Ready() {
     const std::size_t n = 3 * static_cast<std::size_t>(width);
     const bool narrow = UseNarrow(isa, kernel);
     for (int b = 0; b < bands; ++b) work[b]->Prepare(n, narrow, bands > 1);
+    if (bands == 1) return;
     // Taken before any band writes: the neighbours overwrite these rows in place.
-    for (int b = 0; b < bands && bands > 1; ++b) {
+    for (int b = 0; b < bands; ++b) {
         const int first = bound[b], end = bound[b + 1];
         uint8_t* halo = work[b]->halo.data();
         for (int row = std::max(0, first - kRadius); row < first; ++row)
