@@ -2,11 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "filter/UnsharpMask.h"
+
+// Every allocation of this program, counted, so that a test can see a frame allocate.
+std::atomic<long> g_Allocations{0};
+
+void* operator new(std::size_t size) {
+    ++g_Allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replacement pair is malloc and free, which some compilers take for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -118,6 +140,22 @@ TEST(SharpenPool, ReusedAcrossFramesOfOtherSizes) {
         EXPECT_EQ(FirstDifference(Pooled(*pool, f.isa, in, f.width, f.height, p), OneThread(f.isa, in, f.width, f.height, p)), -1)
             << kIsas[static_cast<int>(f.isa)].name << " " << f.width << "x" << f.height << " sigma " << f.sigma;
     }
+}
+
+// Once the working memory has grown to a frame size, that size and smaller ones cost no
+// allocation: the pool runs inside every delivered frame.
+TEST(SharpenPool, SteadyFramesAllocateNothing) {
+    const auto pool = SharpenPool::Create(4);
+    ASSERT_TRUE(pool);
+    Image large = RandomImage(640, 480, 5), small = RandomImage(320, 240, 6);
+    pool->Sharpen(large.data(), 640, 480, 1.0f, 1.0f, 0);
+    const long before = g_Allocations;
+    for (int frame = 0; frame < 5; ++frame) {
+        pool->Sharpen(large.data(), 640, 480, 1.0f, 1.0f, 0);
+        pool->Sharpen(small.data(), 320, 240, 2.5f, 0.5f, 10);
+        pool->Sharpen(small.data(), 320, 240, 0.1f, 0.1f, 0);
+    }
+    EXPECT_EQ(g_Allocations - before, 0);
 }
 
 // Two streams, each with a pool of its own, sharpening at the same time.
