@@ -152,13 +152,8 @@ int CCamera::Play() {
     // Acquisition another engine started keeps running: a toggle would stop it.
     if (!device.m_Running) device.ToggleCapture();
     if (device.GetTeamIndex() == -1) {
-        unsigned char* ready = nullptr;
-        {
-            platform::AutoLock raw(device.m_RawLock);
-            ready = device.m_RawReady.data();
-        }
         // The adapter takes m_RawReady itself under its lock; this only says which buffer.
-        if (ready) device.CalcWhiteBalance(ready, 0);
+        if (unsigned char* ready = device.ReadyRaw()) device.CalcWhiteBalance(ready, 0);
     }
     return 1;
 }

@@ -100,9 +100,10 @@ TEST_F(EngineTest, ANullDestinationAnswersTheFrameSizeWithoutWaiting) {
     ASSERT_EQ(1, m_Camera->Play());
     ASSERT_TRUE(Running());
     auto answer = std::async(std::launch::async, [this] { return m_Camera->GetImage(nullptr, 0); });
-    ASSERT_EQ(std::future_status::ready, answer.wait_for(std::chrono::seconds(5)));
+    const std::future_status status = answer.wait_for(std::chrono::seconds(5));
+    QuillonSim_HoldDecode(0);  // a call that waits gets its frame now
+    EXPECT_EQ(std::future_status::ready, status);
     EXPECT_EQ(64 * 32 * 3, answer.get());
-    QuillonSim_HoldDecode(0);
     m_Camera->Stop();
 }
 
@@ -276,6 +277,24 @@ TEST_F(EngineTest, PlayStartsAndStopStopsAcquisitionOnce) {
     EXPECT_FALSE(Running());
     EXPECT_EQ(1u, CallsTo("SaveConfiguration").size());
     EXPECT_EQ(1u, CallsTo("RecvMemSize").size());
+}
+
+// Two filters of one process, one camera: the second one's Play must not toggle the
+// first one's acquisition off.
+TEST_F(EngineTest, PlayLeavesAcquisitionAnotherEngineStartedRunning) {
+    Make(kSmall);
+    ASSERT_EQ(1, m_Camera->Init(0));
+    ASSERT_EQ(1, m_Camera->Play());
+    auto other = std::make_unique<CCamera>();
+    ASSERT_EQ(1, other->Init(0));
+    EXPECT_EQ(1, other->Play());
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(1u, CallsTo("RecvMemSize").size());
+    EXPECT_EQ(1, other->Stop());
+    EXPECT_FALSE(Running());
+    other.reset();
+    EXPECT_EQ(1, m_Camera->Stop());
+    EXPECT_FALSE(Running());
 }
 
 TEST_F(EngineTest, StopAfterTheCameraWentStartsNothing) {
