@@ -413,25 +413,26 @@ int GetRawData(unsigned char* buffer, int size, const char* name) {
 }
 
 int DecodeRaw2Image(unsigned char* raw, unsigned char* image, const char* name) {
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        ++lib.decodeCalls;
-    }
-    auto decode = [&](Library& lib, Device& dev, std::unique_lock<std::mutex>& lock) -> int {
-        const uint64_t generation = lib.generation;
-        lib.wake.wait(lock, [&] { return !lib.holdDecode || dev.removed || lib.generation != generation; });
-        if (lib.generation != generation || dev.removed) return -1;
-        RawHeader header;
-        if (!raw || !image) return kBadArgument;
-        if (!OwnFrame(dev, raw, header)) return kNotAFrame;
-        const Tables tables = BuildTables(dev.camera.PictureLook());
-        const bool colour = dev.camera.Model().colour;
-        lock.unlock();
-        DecodeImage(header, raw + kRawHeaderLength, colour, tables, image);
-        return 0;
-    };
-    return ServeCamera<int>("DecodeRaw2Image", "", name, -1, decode);
+    // Counted after the log line, so a test that sees the count also sees the line.
+    const std::optional<int> fault = Calls().Receive("DecodeRaw2Image", "");
+    Library& lib = Lib();
+    std::unique_lock<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    ++lib.decodeCalls;
+    if (fault) return *fault;
+    Device* dev = Find(lib, name);
+    if (!dev) return -1;
+    const uint64_t generation = lib.generation;
+    lib.wake.wait(lock, [&] { return !lib.holdDecode || lib.generation != generation || dev->removed; });
+    if (lib.generation != generation || dev->removed) return -1;
+    RawHeader header;
+    if (!raw || !image) return kBadArgument;
+    if (!OwnFrame(*dev, raw, header)) return kNotAFrame;
+    const Tables tables = BuildTables(dev->camera.PictureLook());
+    const bool colour = dev->camera.Model().colour;
+    lock.unlock();
+    DecodeImage(header, raw + kRawHeaderLength, colour, tables, image);
+    return 0;
 }
 
 int ResizeImage(unsigned char* src, unsigned char* dst, int width, int height) {
