@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "praxo/praxo_sim.h"
+#include "quillon/quillon_sim.h"
 
 // strmiids carries these, but mingw's qedit.h does not declare them.
 EXTERN_C const CLSID CLSID_SampleGrabber;
@@ -16,7 +17,7 @@ EXTERN_C const CLSID CLSID_NullRenderer;
 namespace integration {
 
 const CLSID kCaptureFilterClsid = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87, 0x3C, 0x13, 0xC1, 0xF8, 0x1E}};
-const wchar_t kFriendlyName[] = L"Vantorel Camera (Praxo)";
+const wchar_t* FriendlyName() { return support::TestedDeliverable().friendlyName; }
 
 namespace {
 
@@ -24,9 +25,37 @@ namespace {
 // start Wine's debugger and stall the run until ctest's timeout.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* info) {
     const EXCEPTION_RECORD* record = info ? info->ExceptionRecord : nullptr;
-    std::fprintf(stderr, "crash: exception 0x%08lx at %p on thread %lu; ending the test program\n",
+    // The module and offset of the faulting address, for addr2line on the build's DLLs.
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "?";
+    if (record && GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                     static_cast<LPCSTR>(record->ExceptionAddress), &module)) {
+        GetModuleFileNameA(module, name, sizeof name);
+    }
+    std::fprintf(stderr, "crash: exception 0x%08lx at %p (%s + 0x%lx) on thread %lu; ending the test program\n",
                  record ? static_cast<unsigned long>(record->ExceptionCode) : 0ul,
-                 record ? record->ExceptionAddress : nullptr, static_cast<unsigned long>(GetCurrentThreadId()));
+                 record ? record->ExceptionAddress : nullptr, name,
+                 record && module ? static_cast<unsigned long>(static_cast<const char*>(record->ExceptionAddress) -
+                                                               reinterpret_cast<const char*>(module))
+                                  : 0ul,
+                 static_cast<unsigned long>(GetCurrentThreadId()));
+#ifdef _M_IX86
+    // A jump through a bad pointer lands outside every module: the stack's top entries
+    // name the caller.
+    if (info && info->ContextRecord) {
+        const auto* stack = reinterpret_cast<const DWORD*>(info->ContextRecord->Esp);
+        for (int i = 0; i < 16 && !IsBadReadPtr(stack + i, sizeof(DWORD)); ++i) {
+            HMODULE owner = nullptr;
+            char ownerName[MAX_PATH] = "";
+            if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(stack[i])), &owner) &&
+                GetModuleFileNameA(owner, ownerName, sizeof ownerName)) {
+                std::fprintf(stderr, "  stack[%d] %s + 0x%lx\n", i, ownerName,
+                             static_cast<unsigned long>(stack[i] - reinterpret_cast<uintptr_t>(owner)));
+            }
+        }
+    }
+#endif
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 4);
     return EXCEPTION_CONTINUE_SEARCH;
@@ -100,7 +129,7 @@ ComPtr<IBaseFilter> CreateFromDeviceEnumerator() {
         support::Variant name;
         name.value.vt = VT_BSTR;
         if (FAILED(bag->Read(L"FriendlyName", &name.value, nullptr)) || name.value.vt != VT_BSTR ||
-            !name.value.bstrVal || std::wstring(name.value.bstrVal) != kFriendlyName) {
+            !name.value.bstrVal || std::wstring(name.value.bstrVal) != FriendlyName()) {
             continue;
         }
         moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
@@ -159,8 +188,10 @@ std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height) {
     const int lastColumn = (width - kMarkWidth) / kColumnStep * kColumnStep;
     const int columns[] = {0, lastColumn / 2 / kColumnStep * kColumnStep, lastColumn};
     const int rows[] = {0, height / 2 / kRowStep * kRowStep, (height - 1) / kRowStep * kRowStep};
+    // Each camera simulator reads back the marks of its own picture.
+    const auto counterAt = support::TestedDeliverable().vantorel ? QuillonSim_FrameCounterAt : PraxoSim_FrameCounterAt;
     for (int y : rows) {
-        for (int x : columns) counters.push_back(PraxoSim_FrameCounterAt(pixels, width, height, x, y));
+        for (int x : columns) counters.push_back(counterAt(pixels, width, height, x, y));
     }
     return counters;
 }
@@ -194,7 +225,7 @@ HRESULT CaptureGraph::Create() {
 
 HRESULT CaptureGraph::AddFilter(const ComPtr<IBaseFilter>& filter) {
     source = filter;
-    return graph->AddFilter(source.Get(), kFriendlyName);
+    return graph->AddFilter(source.Get(), FriendlyName());
 }
 
 HRESULT CaptureGraph::RenderPin(const GUID& category, SampleRecorder* recorder) {

@@ -28,7 +28,8 @@
 namespace integration {
 
 extern const CLSID kCaptureFilterClsid;
-extern const wchar_t kFriendlyName[];
+// The device name of the deliverable under test (support::TestedDeliverable).
+const wchar_t* FriendlyName();
 
 using support::ComApartment;
 using support::PrepareSettings;

@@ -1,12 +1,19 @@
 #!/bin/bash
 # camtool records five seconds from the registered filter; ffprobe must read back an AVI
 # with the camera's frame size and at least four seconds of decodable frames.
-# usage: camtool_record_test.sh BIN_DIR WINEPREFIX SCRIPTS_DIR CAMERA_DESCRIPTION
+# usage: camtool_record_test.sh BIN_DIR WINEPREFIX SCRIPTS_DIR CAMERA_DESCRIPTION [DELIVERABLE]
+# DELIVERABLE is NX7Filter (the default) or Vantorel; the description is for its simulator.
 set -uo pipefail
 bin=$1
 export WINEPREFIX=$2
 scripts=$3
-export PRAXO_SIM_CONFIG=$4
+deliverable=${5:-NX7Filter}
+case "$deliverable" in
+  NX7Filter) export PRAXO_SIM_CONFIG=$4 ;;
+  Vantorel) export QUILLON_SIM_CONFIG=$4 ;;
+  *) echo "camtool record test: unknown deliverable $deliverable" >&2; exit 1 ;;
+esac
+dll=$deliverable.dll
 # The first resolution of the camera description.
 want_width=640
 want_height=480
@@ -27,8 +34,8 @@ command -v ffprobe >/dev/null || fail "ffprobe is not installed (Debian package 
 work=$(mktemp -d "${WINEPREFIX%/}.out.XXXXXX") || fail "no scratch folder"
 trap 'rm -rf "$work"' EXIT
 
-wine_run regsvr32 /s "$(windows_path "$bin/NX7Filter.dll")" ||
-  fail "regsvr32 of NX7Filter.dll failed"
+[ -f "$bin/$dll" ] || fail "$bin/$dll was not built"
+wine_run regsvr32 /s "$(windows_path "$bin/$dll")" || fail "regsvr32 of $dll failed"
 
 # No start-up dialog, and no resolution left over from an earlier run.
 appdata=$(unix_folder APPDATA)
@@ -63,4 +70,4 @@ seconds=$(awk -v f="$frames" -v r="$rate" 'BEGIN { split(r, p, "/"); if (p[1] <=
   d = (p[2] == "" ? 1 : p[2]); printf "%.2f", f * d / p[1] }')
 awk -v s="$seconds" -v m="$min_seconds" 'BEGIN { exit !(s >= m) }' ||
   fail "$frames frames at $rate frames per second cover $seconds s, expected at least $min_seconds s"
-echo "camtool record test: ${width}x${height}, $frames frames, $seconds s at $rate fps"
+echo "camtool record test ($dll): ${width}x${height}, $frames frames, $seconds s at $rate fps"

@@ -1,0 +1,231 @@
+// Vantorel.dll in Wine's DirectShow: the camera sets the pace of both pins, the pin's own
+// "Camera setting" dialog is up while the graph streams, its sharpening controls change
+// what leaves the pin exactly as UnsharpMask does, and a camera lost mid-stream leaves the
+// graph running on the last frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "GraphSupport.h"
+
+#include <commctrl.h>
+#include "filter/UnsharpMask.h"
+#include "quillon/quillon_sim.h"
+#include "settings_quillon/SettingsIds.h"
+
+namespace {
+
+using namespace integration;
+
+// The camera of vantorel_camera.sim: its first resolution, at its frame rate.
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr double kCameraRate = 15.0;
+constexpr long kFrameBytes = kWidth * kHeight * 3;
+
+class VantorelStream : public RegisteredDeliverable<> {
+protected:
+    void SetUp() override {
+        RegisteredDeliverable<>::SetUp();
+        // A camera removed by an earlier test comes back; nothing streams between tests.
+        ASSERT_EQ(QuillonSim_Reset(nullptr), 1);
+    }
+};
+
+// The sample grabbers release their callbacks when the graph goes: every test declares
+// its recorders before its graph.
+void BuildBothPins(CaptureGraph& graph, SampleRecorder* capture, SampleRecorder* preview) {
+    ASSERT_EQ(graph.Create(), S_OK) << "filter not found through the device enumerator";
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_CAPTURE, capture)));
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_PREVIEW, preview)));
+    ASSERT_EQ(graph.DropClock(), S_OK);
+}
+
+// Keeps the bytes of the newest sample and counts them.
+class FrameKeeper : public support::SampleCallback {
+public:
+    STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
+        BYTE* pixels = nullptr;
+        if (!sample || FAILED(sample->GetPointer(&pixels)) || !pixels) return S_OK;
+        const long length = sample->GetActualDataLength();
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Last.assign(pixels, pixels + std::max(length, 0L));
+        ++m_Count;
+        m_Arrived.notify_all();
+        return S_OK;
+    }
+    long Count() {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_Count;
+    }
+    // The first sample that arrives after `after` samples; empty on time-out.
+    std::vector<BYTE> SampleAfter(long after, DWORD milliseconds) {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        if (!m_Arrived.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return m_Count > after; }))
+            return {};
+        return m_Last;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Arrived;
+    std::vector<BYTE> m_Last;
+    long m_Count = 0;
+};
+
+// The pin dialog once its thread has shown it.
+HWND ShownPinDialog() {
+    for (int i = 0; i < 100; ++i) {
+        std::vector<HWND> found = WindowsTitled(L"Camera setting");
+        if (!found.empty() && IsWindowVisible(found.front())) return found.front();
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// The dialog's thread ends it when it next looks at its queue.
+bool PinDialogGone() {
+    for (int i = 0; i < 40; ++i) {
+        if (WindowsTitled(L"Camera setting").empty()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// As a user does it: a click on the check box, the slider dragged to a position.
+void SwitchSharpeningOn(HWND dialog, int position) {
+    HWND box = support::FindControl(dialog, IDQ_SHARPEN_ON);
+    HWND slider = support::FindControl(dialog, IDQ_SHARPEN);
+    ASSERT_TRUE(box && slider);
+    SendMessageW(slider, TBM_SETPOS, TRUE, position);
+    SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+    SendMessageW(box, BM_CLICK, 0, 0);
+    ASSERT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// Frame counters of the whole frames, each pin getting every frame once: strictly
+// increasing, and covering about as many frames as the camera made meanwhile.
+void ExpectEveryFrameOnce(const std::vector<SampleRecord>& records, const char* pin) {
+    const std::vector<int> counters = WholeFrameCounters(records);
+    ASSERT_GE(counters.size(), 20u) << pin << ": too few whole frames";
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_GT(counters[i], counters[i - 1]) << pin << " sample " << i << " repeats or goes back";
+    const int span = counters.back() - counters.front() + 1;
+    // A host thread delayed now and then may miss a frame; a pin that fell back to
+    // copying whatever is there would repeat frames instead, which the loop above rejects.
+    EXPECT_GE(static_cast<double>(counters.size()), 0.8 * span)
+        << pin << ": " << counters.size() << " samples over " << span << " camera frames";
+}
+
+TEST_F(VantorelStream, BothPinsGetEveryCameraFrameOnceAtTheCamerasPace) {
+    SampleRecorder capture(200), preview(200);
+    CaptureGraph graph;
+    ASSERT_NO_FATAL_FAILURE(BuildBothPins(graph, &capture, &preview));
+    for (ISampleGrabber* grabber : {graph.captureGrabber.Get(), graph.previewGrabber.Get()}) {
+        FrameSize size = ConnectedFrameSize(grabber);
+        EXPECT_EQ(size.width, kWidth);
+        EXPECT_EQ(size.height, kHeight);
+    }
+    {
+        Watchdog watchdog("streaming both pins", 60);
+        ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+        ASSERT_TRUE(capture.WaitFor(3, 20000) && preview.WaitFor(3, 20000));
+        const long before = capture.Count();
+        const ULONGLONG start = GetTickCount64();
+        Sleep(3000);
+        const long delivered = capture.Count() - before;
+        const double seconds = (GetTickCount64() - start) / 1000.0;
+        ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+        // The pin would deliver about 33 samples a second if it did not wait for the
+        // camera's next frame.
+        EXPECT_LE(delivered / seconds, kCameraRate * 1.25) << delivered << " samples in " << seconds << " s";
+        EXPECT_GE(delivered / seconds, kCameraRate * 0.6) << delivered << " samples in " << seconds << " s";
+    }
+    ExpectEveryFrameOnce(capture.Records(), "capture");
+    ExpectEveryFrameOnce(preview.Records(), "preview");
+    for (const SampleRecord& r : capture.Records()) EXPECT_EQ(r.actualLength, kFrameBytes);
+}
+
+TEST_F(VantorelStream, PinDialogIsShownWhileStreamingAndGoneAfterStop) {
+    SampleRecorder capture, preview;
+    CaptureGraph graph;
+    ASSERT_NO_FATAL_FAILURE(BuildBothPins(graph, &capture, &preview));
+    EXPECT_TRUE(WindowsTitled(L"Camera setting").empty());
+    Watchdog watchdog("the pin dialog's stream", 60);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(capture.WaitFor(2, 20000));
+    HWND dialog = ShownPinDialog();
+    ASSERT_NE(dialog, nullptr) << "no \"Camera setting\" dialog shown while streaming";
+    EXPECT_EQ(WindowsTitled(L"Camera setting").size(), 1u);
+    // Its controls are this build's: the sharpening switch and slider are there.
+    EXPECT_NE(support::FindControl(dialog, IDQ_SHARPEN_ON), nullptr);
+    EXPECT_NE(support::FindControl(dialog, IDQ_SHARPEN), nullptr);
+
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+    EXPECT_TRUE(PinDialogGone()) << "the dialog outlived the stream";
+}
+
+// A lost camera leaves the last frame in the engine, and the pins deliver it again and
+// again: the same frame can then be seen with and without sharpening.
+TEST_F(VantorelStream, SharpeningFromThePinDialogChangesTheFrameExactlyAsUnsharpMask) {
+    FrameKeeper capture;
+    SampleRecorder preview;
+    CaptureGraph graph;
+    ASSERT_EQ(graph.Create(), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_CAPTURE, nullptr)));
+    ASSERT_TRUE(SUCCEEDED(graph.captureGrabber->SetCallback(&capture, 0)));
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_PREVIEW, &preview)));
+    ASSERT_EQ(graph.DropClock(), S_OK);
+    Watchdog watchdog("the sharpened stream", 60);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_FALSE(capture.SampleAfter(3, 20000).empty());
+    HWND dialog = ShownPinDialog();
+    ASSERT_NE(dialog, nullptr);
+
+    QuillonSim_RemoveCamera(0);
+    // Samples in flight may still be older; a few later the picture stands still.
+    std::vector<BYTE> plain = capture.SampleAfter(capture.Count() + 3, 5000);
+    ASSERT_EQ(static_cast<long>(plain.size()), kFrameBytes);
+    ASSERT_EQ(capture.SampleAfter(capture.Count(), 5000), plain) << "the picture still moves after the loss";
+
+    ASSERT_NO_FATAL_FAILURE(SwitchSharpeningOn(dialog, 10));  // strength 1.0
+    std::vector<BYTE> sharpened = capture.SampleAfter(capture.Count() + 3, 5000);
+    ASSERT_EQ(static_cast<long>(sharpened.size()), kFrameBytes);
+
+    std::vector<BYTE> expected = plain;
+    ASSERT_EQ(UnsharpMask(expected.data(), kWidth, kHeight, 1.0f, 1.0f, 0), 1);
+    ASSERT_NE(expected, plain) << "strength 1.0 changes nothing in this picture";
+    EXPECT_TRUE(sharpened == expected) << "the delivered frame is not the sharpened one";
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+}
+
+TEST_F(VantorelStream, CameraLostMidStreamKeepsTheGraphOnTheLastFrameAndStopsWithinOneSecond) {
+    SampleRecorder capture(400), preview;
+    CaptureGraph graph;
+    ASSERT_NO_FATAL_FAILURE(BuildBothPins(graph, &capture, &preview));
+    Watchdog watchdog("the stream that loses its camera", 60);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(capture.WaitFor(5, 20000) && preview.WaitFor(5, 20000));
+
+    QuillonSim_RemoveCamera(0);
+    const long atLoss = capture.Count();
+    EXPECT_TRUE(capture.WaitFor(atLoss + 20, 10000) && preview.WaitFor(preview.Count() + 20, 10000))
+        << "the pins stopped delivering after the camera went";
+    OAFilterState state = State_Stopped;
+    EXPECT_EQ(graph.control->GetState(1000, &state), S_OK);
+    EXPECT_EQ(state, State_Running);
+
+    // The last samples all show one frame, the last one the camera made.
+    std::vector<int> counters = WholeFrameCounters(capture.Records());
+    ASSERT_GE(counters.size(), 10u);
+    for (size_t i = counters.size() - 10; i < counters.size(); ++i) EXPECT_EQ(counters[i], counters.back());
+
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+    ASSERT_EQ(graph.control->GetState(5000, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+    EXPECT_LT(GetTickCount64() - start, 1000u) << "Stop took " << (GetTickCount64() - start) << " ms";
+}
+
+}  // namespace
