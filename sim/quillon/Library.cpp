@@ -372,7 +372,8 @@ int DataHeadLen(const char* name) {
 
 int GetRawData(unsigned char* buffer, int size, const char* name) {
     auto grab = [&](Library& lib, Device& dev, std::unique_lock<std::mutex>& lock) -> int {
-        if (!buffer || size < dev.camera.RecvMemSize()) return kBadArgument;
+        auto fits = [&] { return buffer && size >= dev.camera.RecvMemSize(); };
+        if (!fits()) return kBadArgument;
         const uint64_t generation = lib.generation;
         // Frames come on the camera's clock: one period after the previous one, or at
         // once when the reader is late (but never two for one period).
@@ -395,7 +396,7 @@ int GetRawData(unsigned char* buffer, int size, const char* name) {
         }
         // The resolution may have changed while the call waited.
         const Resolution& res = dev.camera.CurrentResolution();
-        if (size < dev.camera.RecvMemSize()) return kBadArgument;
+        if (!fits()) return kBadArgument;
         const int flip = dev.camera.Flip();
         if (!dev.still || dev.still->width != res.width || dev.still->height != res.height || dev.still->flip != flip) {
             dev.still = std::make_shared<const RawStill>(BuildRawStill(res.width, res.height, flip));

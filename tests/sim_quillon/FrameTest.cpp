@@ -34,21 +34,22 @@ TEST_F(FrameTest, FramesComeAtTheCameraRate) {
     const std::string s = Name(0);
     std::vector<unsigned char> raw(static_cast<size_t>(RecvMemSize(s.c_str())));
     const int size = static_cast<int>(raw.size());
-    ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
+    // Counted from before the first frame: the three after it come a period apart.
     Clock::time_point start = Clock::now();
+    ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     for (int i = 0; i < 3; ++i) ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     EXPECT_GE(MillisecondsSince(start), 3 * 1000.0 / 30 - 2);
 
     // The pixel clock sets the rate of a camera with clock rates: 20 fps at 3.
     ASSERT_EQ(1, SetPixelclock(3, s.c_str()));
-    ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     start = Clock::now();
+    ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     for (int i = 0; i < 2; ++i) ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     EXPECT_GE(MillisecondsSince(start), 2 * 1000.0 / 20 - 2);
 
     QuillonSim_SetFrameRate(8);
-    ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     start = Clock::now();
+    ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     for (int i = 0; i < 2; ++i) ASSERT_EQ(0, GetRawData(raw.data(), size, s.c_str()));
     EXPECT_GE(MillisecondsSince(start), 2 * 1000.0 / 8 - 2);
     EXPECT_EQ(10, QuillonSim_RawFramesDelivered());
@@ -96,12 +97,18 @@ TEST_F(FrameTest, ShortBufferIsRefusedAndLeftAlone) {
     EXPECT_EQ(std::vector<unsigned char>(static_cast<size_t>(size), 0xAB), raw);
     EXPECT_EQ(0, QuillonSim_RawFramesDelivered());
 
-    // After a change to a larger resolution the old size is short.
-    Describe("[camera]\nname = R.1\nresolutions = 320X240, 640X480\n");
+    // A change to a larger resolution while a call waits for its frame makes the
+    // waiting call's buffer short.
+    Describe("[camera]\nname = R.1\nresolutions = 320X240, 640X480\nframe_rate = 4\n");
     std::vector<unsigned char> small(16 + 320 * 240);
     ASSERT_EQ(0, GetRawData(small.data(), static_cast<int>(small.size()), "R.1"));
+    std::atomic<int> result{-99};
+    std::thread waiter([&] { result = GetRawData(small.data(), static_cast<int>(small.size()), "R.1"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(1, SetResolution(1, "R.1"));
-    EXPECT_EQ(2, GetRawData(small.data(), static_cast<int>(small.size()), "R.1"));
+    waiter.join();
+    EXPECT_EQ(2, result.load());
+    EXPECT_EQ(1, QuillonSim_RawFramesDelivered());
 }
 
 TEST_F(FrameTest, DecodedLayoutIsUprightRgb24) {

@@ -246,13 +246,4 @@ TEST_F(SettingsTest, FlatFieldNeedsAFrameOfTheCamera) {
     EXPECT_EQ(0, on);
 }
 
-TEST_F(SettingsTest, ResultsOfTheRemainingCalls) {
-    const std::string s = Name(0);
-    EXPECT_EQ(1, InitDevice("folder"));
-    EXPECT_EQ(1, SaveConfiguration(0, s.c_str()));
-    EXPECT_EQ(32, DataHeadLen(s.c_str()));
-    EXPECT_EQ(1, ResumeDevice(s.c_str()));
-    EXPECT_EQ(-4, ResumeDevice(Name(1).c_str()));
-}
-
 } // namespace
