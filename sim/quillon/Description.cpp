@@ -1,7 +1,6 @@
 #include "quillon/Description.h"
 
 #include <cstdlib>
-#include <map>
 #include <set>
 #include <sstream>
 

@@ -79,6 +79,9 @@ TEST_F(FrameTest, RemovalEndsAWaitingCall) {
     std::thread waiter([&] { result = GetRawData(raw.data(), size, s.c_str()); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(-99, result.load());
+    // The waiting call holds no lock that settings need.
+    EXPECT_EQ(1, SetGamma(120, s.c_str()));
+    EXPECT_EQ(120, GetGamma(s.c_str()));
     QuillonSim_RemoveCamera(0);
     waiter.join();
     EXPECT_EQ(-1, result.load());
