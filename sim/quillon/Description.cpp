@@ -18,6 +18,8 @@ const char kDefaultText[] =
 #define RATES_1000 "clock_rates = 40, 30, 25, 15\npixelclock = 0 3 3\n"
 #define RATES_500 "clock_rates = 60, 45, 30, 20\npixelclock = 0 3 2\n"
 #define RATES_OTHER "clock_rates = 60, 30, 20, 15\npixelclock = 0 3 1\n"
+// The small-sensor family: a low AE target and soft picture settings by default.
+#define SMALL_SENSOR "ae_target = 0 255 9\ngamma = 1 100 28\ncontrast = 0 63 8\nsaturation = 0 63 8\n"
 
 struct CatalogueEntry {
     const char* model;
@@ -26,18 +28,18 @@ struct CatalogueEntry {
 
 const CatalogueEntry kCatalogue[] = {
     {"PVM500", "serial = 0A1B2C\nproduct = 20500\nresolutions = 2592X1944, 1920X1080, 1280X960, 640X480\n" RATES_500},
-    {"PVM120", "serial = 1A0120\nproduct = 30084\nresolutions = 1280X960, 640X480\nblack_level = none\n" RATES_OTHER},
-    {"PVM130", "serial = 1A0130\nproduct = 30085\nresolutions = 1280X1024, 640X512\nblack_level = none\n" RATES_OTHER},
-    {"PVM131", "serial = 1A0131\nproduct = 30088\nresolutions = 1280X1024, 640X512\nblack_level = none\n" RATES_OTHER},
+    {"PVM120", "serial = 1A0120\nproduct = 30084\nresolutions = 1280X960, 640X480\nblack_level = none\n" SMALL_SENSOR RATES_OTHER},
+    {"PVM130", "serial = 1A0130\nproduct = 30085\nresolutions = 1280X1024, 640X512\nblack_level = none\n" SMALL_SENSOR RATES_OTHER},
+    {"PVM131", "serial = 1A0131\nproduct = 30088\nresolutions = 1280X1024, 640X512\nblack_level = none\n" SMALL_SENSOR RATES_OTHER},
     {"PVM300", "serial = 1A0300\nproduct = 20300\nresolutions = 2048X1536, 1024X768\n" RATES_OTHER},
     {"PVM1000", "serial = 1A1000\nproduct = 21000\nresolutions = 3664X2748, 1832X1374, 916X686\n" RATES_1000},
     {"KELDA-N120",
      "serial = 2B0120\nproduct = 10497\nresolutions = 1280X960, 640X480\nblack_level = none\n"
-     "white_balance_lock = yes\n" RATES_OTHER},
-    {"KELDA-N130", "serial = 2B0130\nproduct = 10498\nresolutions = 1280X1024, 640X512\nblack_level = none\n" RATES_OTHER},
+     "white_balance_lock = yes\n" SMALL_SENSOR "saturation = 0 63 28\n" RATES_OTHER},
+    {"KELDA-N130", "serial = 2B0130\nproduct = 10498\nresolutions = 1280X1024, 640X512\nblack_level = none\n" SMALL_SENSOR RATES_OTHER},
     {"KELDA-N131",
      "serial = 2B0131\nproduct = 10753\nresolutions = 1280X1024, 640X512\nblack_level = none\n"
-     "white_balance_lock = yes\n" RATES_OTHER},
+     "white_balance_lock = yes\n" SMALL_SENSOR RATES_OTHER},
     {"KELDA-N300", "serial = 2B0300\nproduct = 40300\nresolutions = 2048X1536, 1024X768\n" RATES_OTHER},
     {"KELDA-N500", "serial = 2B0500\nproduct = 40500\nresolutions = 2592X1944, 1920X1080, 1280X960, 640X480\n" RATES_500},
     {"KELDA-N1000", "serial = 2B1000\nproduct = 41000\nresolutions = 3664X2748, 1832X1374, 916X686\n" RATES_1000},

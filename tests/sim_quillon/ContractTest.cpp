@@ -70,6 +70,34 @@ TEST_F(ContractTest, CatalogueModels) {
     }
 }
 
+TEST_F(ContractTest, SmallSensorModelsStartAtTheirProductDefaults) {
+    // The settings page's defaults for these products lie inside their ranges.
+    struct Case {
+        const char* model;
+        int product, target, gamma, contrast, saturation;
+    };
+    const Case cases[] = {
+        {"PVM120", 30084, 9, 28, 8, 8},     {"PVM130", 30085, 9, 28, 8, 8},
+        {"PVM131", 30088, 9, 28, 8, 8},     {"KELDA-N120", 10497, 9, 28, 8, 28},
+        {"KELDA-N130", 10498, 9, 28, 8, 8}, {"KELDA-N131", 10753, 9, 28, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Describe(OneModel(c.model).c_str());
+        const std::string s = Name(0);
+        const char* n = s.c_str();
+        EXPECT_EQ(c.product, DeviceProduct(n));
+        EXPECT_EQ(c.target, GetAETarget(n));
+        EXPECT_EQ(c.gamma, GetGamma(n));
+        EXPECT_EQ(c.contrast, GetContrast(n));
+        EXPECT_EQ(c.saturation, GetSaturation(n));
+        int lo = 0, hi = 0, third = 0;
+        ASSERT_EQ(1, GetAETargetRange(&lo, &hi, &third, n));
+        EXPECT_EQ(c.target, third);
+        EXPECT_LE(lo, c.target);
+    }
+}
+
 TEST_F(ContractTest, DescriptionFromTextFileOrBuiltIn) {
     SetEnvironment("QUILLON_SIM_CONFIG", nullptr);
     Describe(nullptr);
