@@ -88,21 +88,21 @@ TEST(SharpenPool, BandsGiveTheBytesOfOneThread) {
     }
     for (const Size& size : kSizes) {
         const Image in = RandomImage(size.width, size.height, size.width * 7919u + size.height);
-        int combination = 0;
+        int turn = 0;
         for (const Isa& isa : kIsas)
-            for (float sigma : kSigmas)
-                for (float amount : kAmounts)
-                    for (int threshold : kThresholds) {
-                        // Large frames take one amount and threshold per sigma, in turn.
-                        if (Large(size) && combination++ % 9 != 0) continue;
-                        const Parameters p{sigma, amount, threshold};
-                        const Image want = OneThread(isa.isa, in, size.width, size.height, p);
-                        for (const auto& pool : pools)
-                            ASSERT_EQ(FirstDifference(Pooled(*pool, isa.isa, in, size.width, size.height, p), want), -1)
-                                << pool->Threads() << " threads, " << isa.name << " " << size.width << "x"
-                                << size.height << " sigma " << sigma << " amount " << amount << " threshold "
-                                << threshold;
-                    }
+            for (float sigma : kSigmas) {
+                ++turn;
+                for (int pair = 0; pair < 9; ++pair) {
+                    // Large frames take one amount and threshold per sigma, in turn.
+                    if (Large(size) && pair != turn % 9) continue;
+                    const Parameters p{sigma, kAmounts[pair / 3], kThresholds[pair % 3]};
+                    const Image want = OneThread(isa.isa, in, size.width, size.height, p);
+                    for (const auto& pool : pools)
+                        ASSERT_EQ(FirstDifference(Pooled(*pool, isa.isa, in, size.width, size.height, p), want), -1)
+                            << pool->Threads() << " threads, " << isa.name << " " << size.width << "x" << size.height
+                            << " sigma " << sigma << " amount " << p.amount << " threshold " << p.threshold;
+                }
+            }
     }
 }
 
