@@ -114,6 +114,20 @@ TEST_F(DeviceTest, EnlargedModeTwiceKeepsOneResizeBuffer) {
     EXPECT_EQ(buffer, m_Device.m_Resize.data());
 }
 
+// The library's header length sizes the resize buffer; one it cannot mean gives the
+// room of the largest header the conversion accepts.
+TEST_F(DeviceTest, AnAbsurdHeaderLengthStillSizesTheResizeBuffer) {
+    for (int head : {-7, 64 * 1024 + 1}) {
+        SCOPED_TRACE(head);
+        CameraDevice device;
+        ResetWorld(OneCamera("VividarII.200.7", "1920X1080, 1280X720, 640X480").c_str());
+        device.SetName(device.DeviceName(0));
+        QuillonSim_SetFault("DataHeadLen", head, 0, -1);
+        device.SetResolution(2);
+        EXPECT_EQ(std::size_t(64 * 1024) + 17978112u, device.m_Resize.size());
+    }
+}
+
 TEST_F(DeviceTest, ExposureIsLeftAloneWhileAutoExposureIsOn) {
     Open(OneCamera("Fleetscan.9", "640X480"));
     m_Device.SetAutoExposure(1);
