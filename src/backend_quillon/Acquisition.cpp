@@ -19,6 +19,9 @@ namespace {
 // A start, stop or restart that arrives while another one runs is dropped, not queued.
 std::atomic<bool> CaptureToggleBusy{false};
 
+// The enlarged mode's place in its model's list.
+constexpr int kBigIndex = 2;
+
 class BusyClaim {
 public:
     BusyClaim() : m_Claimed(!CaptureToggleBusy.exchange(true)) {}
@@ -32,9 +35,6 @@ public:
 private:
     bool m_Claimed;
 };
-
-const char* const kBigModel = "VividarII.200";
-constexpr int kBigIndex = 2;
 
 // A library that answers "no frame yet" at once would otherwise keep a core busy; the
 // first few answers are retried at once, then the pause grows by 1 ms up to 10 ms.
@@ -128,7 +128,7 @@ int CameraDevice::SetResolution(int index) {
         JoinEnded();
     WriteResolutionKey();
     int result;
-    if (ModelName() == kBigModel && index == kBigIndex) {
+    if (HasBigMode() && index == kBigIndex) {
         if (m_Resize.empty()) {
             int head = DataHeadLen();
             // A header length the library cannot mean still leaves room for any header

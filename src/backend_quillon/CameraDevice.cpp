@@ -127,13 +127,15 @@ int CameraDevice::GetWhiteBalanceState(int* state, const char* name) { return ::
 
 // ---- Resolutions ----
 
+bool CameraDevice::HasBigMode() const { return ModelName() == kBigModel; }
+
 int CameraDevice::GetResolutionCount() {
     const int count = ::GetResolutionCount(m_Name);
-    return ModelName() == kBigModel ? count + 1 : count;
+    return HasBigMode() ? count + 1 : count;
 }
 
 const char* CameraDevice::GetResItemName(int index) {
-    if (index == kBigIndex && ModelName() == kBigModel) {
+    if (index == kBigIndex && HasBigMode()) {
         m_ItemName = kBigLabel;
     } else {
         const char* text = ::GetResItemName(index, m_Name);

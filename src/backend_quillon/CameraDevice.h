@@ -162,6 +162,8 @@ public:
     std::atomic<int> m_Releases{0};
 
 private:
+    // The model with the enlarged mode.
+    bool HasBigMode() const;
     void StartAcquisition();
     void StopAcquisition();
     void JoinEnded();
