@@ -115,7 +115,7 @@ void CCamera::SizeFrame() {
     std::unique_ptr<unsigned char[]> frame;
     if (!m_Frame || capacity != m_FrameCapacity) {
         try {
-            frame.reset(new unsigned char[capacity]());
+            frame = std::make_unique<unsigned char[]>(capacity);  // zero-filled
         } catch (const std::bad_alloc&) {
             // The old buffer stays in use; the pin copies what it holds, cut to the sample.
             capacity = m_FrameCapacity;
