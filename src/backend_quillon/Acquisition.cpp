@@ -106,17 +106,57 @@ std::size_t ConvertToRgb24(const unsigned char* image, std::size_t imageBytes, u
 void CameraDevice::ToggleCapture() {
     BusyClaim busy;
     if (!busy.Claimed()) return;
-    if (m_Running) {
-        StopAcquisition();
-        WriteResolutionKey();
-        ::SaveConfiguration(0, m_Name);
-    } else {
+    if (m_Running)
+        StopCapture();
+    else
         StartAcquisition();
-    }
 }
 
-int CameraDevice::SetResolution(int index) {
+// Under a busy claim.
+void CameraDevice::StopCapture() {
+    if (!m_Running) return;
+    StopAcquisition();
+    WriteResolutionKey();
+    ::SaveConfiguration(0, m_Name);
+}
+
+// Acquisition left running while nobody played (a stop that met a toggle in progress)
+// is joined as it is. Start and stop are asked for by name, not toggled: a camera lost
+// between a check and the toggle must not turn a stop into a start.
+void CameraDevice::JoinCapture() {
+    platform::AutoLock hold(m_PlayLock);
+    ++m_Players;
+    if (m_Running) return;
+    BusyClaim busy;
+    if (busy.Claimed() && !m_Running) StartAcquisition();
+}
+
+void CameraDevice::LeaveCapture() {
+    platform::AutoLock hold(m_PlayLock);
+    if (m_Players > 0) --m_Players;
+    if (m_Players > 0) return;
+    BusyClaim busy;
+    if (busy.Claimed()) StopCapture();
+}
+
+int CameraDevice::Players() {
+    platform::AutoLock hold(m_PlayLock);
+    return m_Players;
+}
+
+int CameraDevice::SetResolution(int index) { return SetResolution(index, 0); }
+
+// The first stream to start fixes the camera's size for as long as any other engine
+// plays; asking for the size it has still reaches the camera.
+int CameraDevice::SetResolution(int index, int ownPlayers) {
     if (index < 0) index = 0;
+    platform::AutoLock play(m_PlayLock);
+    if (m_Players > ownPlayers && index != GetResolution()) return 0;
+    return ChangeResolution(index);
+}
+
+// Under m_PlayLock.
+int CameraDevice::ChangeResolution(int index) {
     BusyClaim busy;
     if (!busy.Claimed()) return 0;
     // The buffers are sized for the running resolution: the library must not write a
@@ -186,21 +226,51 @@ void CameraDevice::FreeBuffers() {
     std::vector<unsigned char>().swap(m_Image);
 }
 
-void CameraDevice::SetOutput(unsigned char* buffer, int capacity) {
+// A removed signal is ended: nothing publishes into it any more, so its readers must not
+// wait. The list grows only here, never on the frame path.
+bool CameraDevice::SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal) {
     platform::AutoLock hold(m_OutputLock);
-    m_Output = buffer;
-    m_OutputCapacity = buffer ? std::max(capacity, 0) : 0;
+    auto found = std::find_if(m_Outputs.begin(), m_Outputs.end(),
+                              [owner](const FrameOutput& output) { return output.owner == owner; });
+    if (!buffer) {
+        if (found == m_Outputs.end()) return true;
+        if (found->signal) found->signal->End();
+        m_Outputs.erase(found);
+        return true;
+    }
+    const FrameOutput output{owner, buffer, std::size_t(std::max(capacity, 0)), signal};
+    FrameSignal* previous = nullptr;
+    if (found == m_Outputs.end()) {
+        try {
+            m_Outputs.push_back(output);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    } else {
+        previous = found->signal;
+        *found = output;
+    }
+    if (signal == previous) return true;
+    if (previous) previous->End();
+    if (signal) {
+        if (m_Running)
+            signal->Begin();
+        else
+            signal->End();
+    }
+    return true;
 }
 
-// A signal handed over mid-acquisition starts out in the state acquisition is in.
-void CameraDevice::SetFrameSignal(FrameSignal* signal) {
+CameraDevice::FrameOutput CameraDevice::OutputOf(const void* owner) {
     platform::AutoLock hold(m_OutputLock);
-    m_FrameReady = signal;
-    if (!signal) return;
-    if (m_Running)
-        signal->Begin();
-    else
-        signal->End();
+    for (const FrameOutput& output : m_Outputs)
+        if (output.owner == owner) return output;
+    return FrameOutput{};
+}
+
+std::size_t CameraDevice::OutputCount() {
+    platform::AutoLock hold(m_OutputLock);
+    return m_Outputs.size();
 }
 
 // Threads of an acquisition that ended by itself (a lost camera) have released what
@@ -224,7 +294,8 @@ void CameraDevice::StartAcquisition() {
     m_RawArrived.Reset();
     {
         platform::AutoLock hold(m_OutputLock);
-        if (m_FrameReady) m_FrameReady->Begin();
+        for (const FrameOutput& output : m_Outputs)
+            if (output.signal) output.signal->Begin();
     }
     m_ThreadsAlive = 2;
     bool grabbing = false;
@@ -253,7 +324,8 @@ void CameraDevice::StopAcquisition() {
 
 void CameraDevice::EndSignal() {
     platform::AutoLock hold(m_OutputLock);
-    if (m_FrameReady) m_FrameReady->End();
+    for (const FrameOutput& output : m_Outputs)
+        if (output.signal) output.signal->End();
 }
 
 // The thread that meets the lost camera ends acquisition for both.
@@ -338,7 +410,9 @@ void CameraDevice::ShowThread() {
     ThreadEnded();
 }
 
-// The resize reads only ShowThread's own image, so it runs before the output lock.
+// The resize reads only ShowThread's own image, so it runs before the output lock. The
+// frame is converted once, into the first output it fits, and copied from there into
+// every other output it fits; each output's signal hears of its own frame only.
 void CameraDevice::ConvertFrame() {
     const unsigned char* source = m_Image.data();
     std::size_t sourceBytes = m_Image.size();
@@ -349,7 +423,17 @@ void CameraDevice::ConvertFrame() {
         sourceBytes = m_Resize.size();
     }
     platform::AutoLock hold(m_OutputLock);
-    if (!m_Output) return;
-    if (ConvertToRgb24(source, sourceBytes, m_Output, std::size_t(m_OutputCapacity)) == 0) return;
-    if (m_FrameReady) m_FrameReady->Publish();
+    const unsigned char* converted = nullptr;
+    std::size_t bytes = 0;
+    for (const FrameOutput& output : m_Outputs) {
+        if (!converted) {
+            bytes = ConvertToRgb24(source, sourceBytes, output.buffer, output.capacity);
+            if (bytes == 0) continue;
+            converted = output.buffer;
+        } else {
+            if (bytes > output.capacity) continue;
+            std::memcpy(output.buffer, converted, bytes);
+        }
+        if (output.signal) output.signal->Publish();
+    }
 }

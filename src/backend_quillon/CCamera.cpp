@@ -19,9 +19,6 @@ namespace {
 constexpr int kStartupResolutionString = 4;
 const char* const kBigModel = "VividarII.200";
 constexpr int kBigIndex = 2;
-// A wait re-checks this often that acquisition still runs for this engine: another
-// engine's Init may have taken the adapter's signal, which then nobody ends.
-constexpr uint32_t kWaitSliceMs = 200;
 
 BITMAPINFOHEADER FrameHeader(int width, int height) {
     BITMAPINFOHEADER header = {};
@@ -69,10 +66,7 @@ CCamera::CCamera() {
 CCamera::~CCamera() {
     if (m_Playing) Stop();
     if (m_Inited) UnInit();
-    CameraDevice& device = Device();
-    platform::AutoLock output(device.m_OutputLock);
-    if (device.m_Output == m_Frame.get()) device.SetOutput(nullptr, 0);
-    if (device.m_FrameReady == &m_FrameReady) device.SetFrameSignal(nullptr);
+    Device().SetOutput(this, nullptr, 0, nullptr);
 }
 
 CameraDevice& CCamera::Device() const { return CameraDevice::Instance(); }
@@ -87,13 +81,14 @@ int CCamera::Init(int) {
 
     platform::AutoLock hold(m_Lock);
     if (m_Inited) return 1;
-    device.SetFrameSignal(&m_FrameReady);
     const int cameras = device.DeviceCount();
     device.SetName("");
     if (cameras < 1) return 0;
     device.SetName(device.DeviceName(0));
 
     SetConfig(&Confg);
+    // Another engine's stream has fixed the camera's size: this one streams at it too.
+    if (device.Players() > m_Playing) Confg.m_Format.m_Resolution = device.GetResolution();
     SizeFrame();
     ForgetReaders();
     m_Inited = 1;
@@ -132,13 +127,16 @@ void CCamera::SizeFrame() {
     m_Width = width;
     m_Height = height;
     m_FrameSize = int(std::min<std::size_t>(std::size_t(frameSize), m_FrameCapacity));
-    device.SetOutput(m_Frame.get(), int(m_FrameCapacity));
+    device.SetOutput(this, m_Frame.get(), int(m_FrameCapacity), &m_FrameReady);
 }
 
+// The adapter stops converting into this engine's buffer (acquisition may run on for
+// others); a reader still waiting returns with the last frame held.
 int CCamera::UnInit() {
     platform::device_watch::End();
     platform::AutoLock hold(m_Lock);
     m_Inited = 0;
+    Device().SetOutput(this, nullptr, 0, nullptr);
     ForgetReaders();
     return 1;
 }
@@ -148,9 +146,13 @@ int CCamera::Play() {
     if (m_Playing) return 1;
     m_Playing = 1;
     CameraDevice& device = Device();
+    // Another engine alone may have changed the camera's size since this one's Init.
+    if (m_Inited && (device.GetResWidth(device.GetResolution()) != m_Width ||
+                     device.GetResHeight(device.GetResolution()) != m_Height))
+        SizeFrame();
     device.SetRawDepth(8);
-    // Acquisition another engine started keeps running: a toggle would stop it.
-    if (!device.m_Running) device.ToggleCapture();
+    // Acquisition another engine started keeps running; the first player starts it.
+    device.JoinCapture();
     if (device.GetTeamIndex() == -1) {
         // The adapter takes m_RawReady itself under its lock; this only says which buffer.
         if (unsigned char* ready = device.ReadyRaw()) device.CalcWhiteBalance(ready, 0);
@@ -162,9 +164,8 @@ int CCamera::Stop() {
     platform::AutoLock hold(m_Lock);
     if (m_Playing) {
         m_Playing = 0;
-        CameraDevice& device = Device();
-        // After a lost camera acquisition is off already; a toggle would start it again.
-        if (device.m_Running) device.ToggleCapture();
+        // Only the last player stops acquisition; after a lost camera nothing starts it.
+        Device().LeaveCapture();
     }
     ForgetReaders();
     return 1;
@@ -185,10 +186,7 @@ int CCamera::GetConfig(CameraConfig* config) {
         platform::LoadText(kStartupResolutionString, text, sizeof text);
         const int startup = std::atoi(text);
         config->m_Format.m_Resolution = startup;
-        if (startup > 0)
-            ApplyResolution(startup);
-        else
-            config->m_Format.m_Resolution = device.GetResolution();
+        if (startup <= 0 || !ApplyResolution(startup)) config->m_Format.m_Resolution = device.GetResolution();
         device.SetPixelclock(IsFiveHundred(model) ? 2 : 1);
         device.SetAutoExposure(1);
     } else if (!(config->m_Format.m_Resolution == kBigIndex && model == kBigModel)) {
@@ -231,34 +229,38 @@ int CCamera::GetConfig(CameraConfig* config) {
 }
 
 // Only the resolution is applied here; the settings interfaces write the rest directly.
+// While another engine streams the request stays in the file only, and Confg keeps the
+// camera's resolution, so the same request applies once that stream has ended.
 int CCamera::SetConfig(CameraConfig* config) {
     if (!config) return 0;
     config->SaveFile(nullptr);
 
     platform::AutoLock hold(m_Lock);
-    if (config->m_Format.m_Resolution != Confg.m_Format.m_Resolution) ApplyResolution(config->m_Format.m_Resolution);
+    const bool applied = config->m_Format.m_Resolution == Confg.m_Format.m_Resolution ||
+                         ApplyResolution(config->m_Format.m_Resolution);
     if (config != &Confg) Confg = *config;
+    if (!applied) Confg.m_Format.m_Resolution = Device().GetResolution();
     return 1;
 }
 
 // The adapter restarts a running acquisition at the new size; the frame follows it, so
-// frames keep coming (the pin cuts them to its sample).
-void CCamera::ApplyResolution(int index) {
-    Device().SetResolution(index);
+// frames keep coming (the pin cuts them to its sample). False when another engine's
+// stream keeps the camera at its size.
+bool CCamera::ApplyResolution(int index) {
+    CameraDevice& device = Device();
+    if (index != device.GetResolution() && device.Players() > m_Playing) return false;
+    device.SetResolution(index, m_Playing);
     if (m_Inited) SizeFrame();
+    return true;
 }
 
 int CCamera::GetImage(unsigned char* destination, int capacity) {
     if (!destination) return m_FrameSize;
     platform::DebugOutput("\n------------ Over --------------\n");
 
-    const uint64_t last = LastCopied();
-    for (;;) {
-        if (m_FrameReady.WaitNewer(last, kWaitSliceMs) > last || m_FrameReady.Ended()) break;
-        // Timed out, or acquisition went on afresh (a resolution change): wait on while it
-        // runs into this engine's signal.
-        if (!Device().m_Running || !FrameSignalInUse()) break;
-    }
+    // Every end of acquisition (a stop, a lost camera, a restart at another size) and
+    // the adapter letting go of this engine's output end the wait.
+    m_FrameReady.WaitNewer(LastCopied());
 
     {
         platform::AutoLock hold(m_Lock);
@@ -272,12 +274,6 @@ int CCamera::GetImage(unsigned char* destination, int capacity) {
     }
     platform::DebugOutput("\nXXXXXXXXXXXXXXXXX Over XXXXXXXXXXXX\n");
     return 0;
-}
-
-bool CCamera::FrameSignalInUse() {
-    CameraDevice& device = Device();
-    platform::AutoLock output(device.m_OutputLock);
-    return device.m_FrameReady == &m_FrameReady;
 }
 
 void CCamera::ForgetReaders() {

@@ -58,13 +58,13 @@ private:
     // Under m_Lock: m_Frame and its sizes for the camera's current resolution, handed
     // to the adapter. The old buffer's frame is kept, as far as it fits.
     void SizeFrame();
-    // Under m_Lock: a resolution change while inited re-sizes the frame for it.
-    void ApplyResolution(int index);
+    // Under m_Lock: a resolution change while inited re-sizes the frame for it. False
+    // when refused because another engine streams.
+    bool ApplyResolution(int index);
     // Every reader starts afresh: the next frame converted is new to all of them.
     void ForgetReaders();
     uint64_t LastCopied();
     void Copied(uint64_t frame);
-    bool FrameSignalInUse();
 
     bool m_SetRes = true;  // "SetRes" as read at construction
     std::mutex m_ReadersLock;

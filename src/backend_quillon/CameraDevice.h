@@ -105,8 +105,13 @@ public:
     int GetResolution() override;
     // While acquiring, stops the threads, changes the resolution and starts again with
     // buffers sized for it. Refused (0, nothing changed) while a start or stop is in
-    // progress, whose buffers could otherwise be sized for the wrong resolution.
+    // progress, whose buffers could otherwise be sized for the wrong resolution, and,
+    // for another index than the current one, while any engine plays: the running
+    // streams' types and buffers were sized for it.
     int SetResolution(int index) override;
+    // The same for an engine that asks for itself: `ownPlayers` (0 or 1) is whether
+    // that engine plays; only the players of other engines keep the camera's size.
+    int SetResolution(int index, int ownPlayers);
 
     // Settings with behaviour of their own.
     int SetExposure(float milliseconds);
@@ -122,14 +127,29 @@ public:
 
     // Acquisition.
     void ToggleCapture();
+    // Engines playing: the first one to join starts acquisition, the last one to leave
+    // stops it. Leaving never starts it (after a lost camera it is off already).
+    void JoinCapture();
+    void LeaveCapture();
+    int Players();
     bool PrepareCapture();
     // Frees the raw and decoded buffers (once; a second call finds nothing) and clears
     // m_Running. The locks live as long as the adapter.
     void ReleaseCapture();
-    // The engine's frame buffer and its frame signal; a null buffer or signal removes
-    // them: once these return, nothing writes or publishes into the old ones.
-    void SetOutput(unsigned char* buffer, int capacity);
-    void SetFrameSignal(FrameSignal* signal);
+    // One engine's frame buffer and frame signal: registered, or updated, for `owner`;
+    // a null buffer removes the owner's. Once this returns nothing writes into the old
+    // buffer or publishes into the old signal; a removed signal is ended, a registered one
+    // starts out in the state acquisition is in. False when the list could not grow.
+    struct FrameOutput {
+        const void* owner = nullptr;
+        unsigned char* buffer = nullptr;
+        std::size_t capacity = 0;
+        FrameSignal* signal = nullptr;
+    };
+    bool SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal);
+    // The owner's registration (an empty one when it has none), read under m_OutputLock.
+    FrameOutput OutputOf(const void* owner);
+    std::size_t OutputCount();
 
     // Parameter teams (the INI file).
     int GetTeamIndex();
@@ -148,15 +168,18 @@ public:
     std::vector<unsigned char> m_Image;  // 3 x m_RecvSize
     std::vector<unsigned char> m_RawReady;
     std::vector<unsigned char> m_RawShow;
-    unsigned char* m_Output = nullptr;  // the engine's m_Frame, under m_OutputLock
-    int m_OutputCapacity = 0;
+    // Every engine's m_Frame with its capacity and frame signal, under m_OutputLock: the
+    // process may hold several filters, each streaming from the one camera.
+    std::vector<FrameOutput> m_Outputs;
     std::vector<unsigned char> m_Resize;  // header + 17978112, kept once made
     int m_RecvSize = 0;
     bool m_NewRaw = false;                // under m_RawLock
-    FrameSignal* m_FrameReady = nullptr;  // not owned, under m_OutputLock
     std::atomic<bool> m_BigMode{false};   // 3264 x 1836
     platform::Lock m_RawLock;
     platform::Lock m_OutputLock;
+    // Serialises joining and leaving acquisition with resolution changes; taken after an
+    // engine's m_Lock, before m_RawLock and m_OutputLock.
+    platform::Lock m_PlayLock;
 
     // Releases done so far (a loss must release exactly once).
     std::atomic<int> m_Releases{0};
@@ -166,6 +189,9 @@ private:
     bool HasBigMode() const;
     void StartAcquisition();
     void StopAcquisition();
+    // Stops a running acquisition and records its resolution; never starts one.
+    void StopCapture();
+    int ChangeResolution(int index);
     void JoinEnded();
     void FreeBuffers();
     void EndSignal();
@@ -182,6 +208,7 @@ private:
     platform::Event m_RawArrived{platform::Event::AutoReset};  // GrabThread to ShowThread
     std::atomic<bool> m_Lost{false};  // a frame call answered -1
     std::atomic<int> m_ThreadsAlive{0};
+    int m_Players = 0;  // engines playing, under m_PlayLock
     platform::Thread m_GrabThread;  // joined before the buffers go
     platform::Thread m_ShowThread;
 };

@@ -171,15 +171,13 @@ protected:
         ResetWorld(description.c_str());
         m_Device.SetName(m_Device.DeviceName(0));
         m_Output.assign(capacity, kUntouched);
-        m_Device.SetOutput(m_Output.data(), static_cast<int>(capacity));
-        m_Device.SetFrameSignal(&m_Signal);
+        m_Device.SetOutput(this, m_Output.data(), static_cast<int>(capacity), &m_Signal);
         QuillonSim_ClearCallLog();
     }
     void TearDown() override {
         QuillonSim_HoldDecode(0);
         if (m_Device.m_Running) m_Device.ToggleCapture();
-        m_Device.SetOutput(nullptr, 0);
-        m_Device.SetFrameSignal(nullptr);
+        m_Device.SetOutput(this, nullptr, 0, nullptr);
     }
     bool WaitFrames(uint64_t count) {
         return WaitUntil([&] { return m_Signal.Count() >= count; });

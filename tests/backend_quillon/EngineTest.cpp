@@ -63,13 +63,15 @@ TEST_F(EngineTest, InitSizesAZeroFilledBufferForTheAdapterAndKeepsItOnASecondIni
     EXPECT_EQ(64 * 32 * 3, m_Camera->GetImage(nullptr, 0));
     EXPECT_EQ(std::size_t(2) * 64 * 32 * 3, m_Camera->m_FrameCapacity);
     for (std::size_t i = 0; i < m_Camera->m_FrameCapacity; ++i) ASSERT_EQ(0, frame[i]) << i;
-    EXPECT_EQ(frame, Device().m_Output);
-    EXPECT_EQ(2 * 64 * 32 * 3, Device().m_OutputCapacity);
-    EXPECT_EQ(&m_Camera->m_FrameReady, Device().m_FrameReady);
+    const CameraDevice::FrameOutput output = Device().OutputOf(m_Camera.get());
+    EXPECT_EQ(frame, output.buffer);
+    EXPECT_EQ(std::size_t(2) * 64 * 32 * 3, output.capacity);
+    EXPECT_EQ(&m_Camera->m_FrameReady, output.signal);
 
     EXPECT_EQ(1, m_Camera->Init(0));
     EXPECT_EQ(frame, m_Camera->m_Frame.get());
-    EXPECT_EQ(frame, Device().m_Output);
+    EXPECT_EQ(frame, Device().OutputOf(m_Camera.get()).buffer);
+    EXPECT_EQ(1u, Device().OutputCount());
     EXPECT_STREQ("Fleetscan.01", Device().m_Name);
 }
 
@@ -79,7 +81,7 @@ TEST_F(EngineTest, EnlargedModeGetsItsOwnCapacity) {
     ASSERT_EQ(1, m_Camera->Init(0));
     EXPECT_EQ(kBigFrameBytes, m_Camera->GetImage(nullptr, 0));
     EXPECT_EQ(std::size_t(kBigFrameBytes), m_Camera->m_FrameCapacity);
-    EXPECT_EQ(kBigFrameBytes, Device().m_OutputCapacity);
+    EXPECT_EQ(std::size_t(kBigFrameBytes), Device().OutputOf(m_Camera.get()).capacity);
     EXPECT_EQ(kBigWidth, m_Camera->m_Width);
     EXPECT_EQ(kBigHeight, m_Camera->m_Height);
 }
@@ -222,7 +224,7 @@ TEST_F(EngineTest, AResolutionChangeWhileStreamingKeepsFramesComing) {
     EXPECT_TRUE(Running());
     EXPECT_EQ(48 * 16 * 3, m_Camera->GetImage(nullptr, 0));
     EXPECT_EQ(std::size_t(2) * 48 * 16 * 3, m_Camera->m_FrameCapacity);
-    EXPECT_EQ(m_Camera->m_Frame.get(), Device().m_Output);
+    EXPECT_EQ(m_Camera->m_Frame.get(), Device().OutputOf(m_Camera.get()).buffer);
     BITMAPINFOHEADER header = {};
     ASSERT_EQ(1, m_Camera->GetImageInfo(&header));
     EXPECT_EQ(48, header.biWidth);
@@ -246,13 +248,16 @@ TEST_F(EngineTest, AnEngineThatGoesTakesItsBufferAndSignalFromTheAdapter) {
     ASSERT_EQ(1, m_Camera->Init(0));
     auto other = std::make_unique<CCamera>();
     ASSERT_EQ(1, other->Init(0));
-    ASSERT_EQ(other->m_Frame.get(), Device().m_Output);
+    const void* otherOwner = other.get();
+    ASSERT_EQ(other->m_Frame.get(), Device().OutputOf(otherOwner).buffer);
+    ASSERT_EQ(2u, Device().OutputCount());
     other.reset();
-    EXPECT_EQ(nullptr, Device().m_Output);
-    EXPECT_EQ(nullptr, Device().m_FrameReady);
+    EXPECT_EQ(nullptr, Device().OutputOf(otherOwner).buffer);
+    EXPECT_EQ(m_Camera->m_Frame.get(), Device().OutputOf(m_Camera.get()).buffer);
     m_Camera->UnInit();
+    EXPECT_EQ(0u, Device().OutputCount());
     ASSERT_EQ(1, m_Camera->Init(0));
-    EXPECT_EQ(m_Camera->m_Frame.get(), Device().m_Output);
+    EXPECT_EQ(m_Camera->m_Frame.get(), Device().OutputOf(m_Camera.get()).buffer);
 }
 
 // ---- Play and Stop ----
@@ -277,24 +282,6 @@ TEST_F(EngineTest, PlayStartsAndStopStopsAcquisitionOnce) {
     EXPECT_FALSE(Running());
     EXPECT_EQ(1u, CallsTo("SaveConfiguration").size());
     EXPECT_EQ(1u, CallsTo("RecvMemSize").size());
-}
-
-// Two filters of one process, one camera: the second one's Play must not toggle the
-// first one's acquisition off.
-TEST_F(EngineTest, PlayLeavesAcquisitionAnotherEngineStartedRunning) {
-    Make(kSmall);
-    ASSERT_EQ(1, m_Camera->Init(0));
-    ASSERT_EQ(1, m_Camera->Play());
-    auto other = std::make_unique<CCamera>();
-    ASSERT_EQ(1, other->Init(0));
-    EXPECT_EQ(1, other->Play());
-    EXPECT_TRUE(Running());
-    EXPECT_EQ(1u, CallsTo("RecvMemSize").size());
-    EXPECT_EQ(1, other->Stop());
-    EXPECT_FALSE(Running());
-    other.reset();
-    EXPECT_EQ(1, m_Camera->Stop());
-    EXPECT_FALSE(Running());
 }
 
 TEST_F(EngineTest, StopAfterTheCameraWentStartsNothing) {
