@@ -1,9 +1,9 @@
 #include "praxo/Description.h"
 
-#include <cstdlib>
 #include <sstream>
 
 #include "backend_praxo/praxo_api.h"
+#include "common/DescriptionText.h"
 
 namespace praxosim {
 namespace {
@@ -45,56 +45,20 @@ const PropertyKey kPropertyKeys[] = {
     {"saturation", PRAXO_PROP_SATURATION},
 };
 
-std::string Trim(const std::string& s) {
-    const char* space = " \t\r\n";
-    size_t first = s.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
+using simcommon::ParseBool;
+using simcommon::ParseDouble;
+using simcommon::SplitList;
+using simcommon::Trim;
 
-std::vector<std::string> SplitList(const std::string& value) {
-    std::vector<std::string> items;
-    std::stringstream in(value);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        item = Trim(item);
-        if (!item.empty()) items.push_back(item);
-    }
-    return items;
-}
-
+// A number wider than an int keeps its low bits, as it always has here.
 bool ParseInt(const std::string& s, int& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 0);
-    if (*end != '\0') return false;
+    long v = 0;
+    if (!simcommon::ParseLong(s, v)) return false;
     out = static_cast<int>(v);
     return true;
 }
 
-bool ParseDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return *end == '\0';
-}
-
-bool ParseBool(const std::string& s, bool& out) {
-    if (s == "yes" || s == "1") return out = true, true;
-    if (s == "no" || s == "0") return out = false, true;
-    return false;
-}
-
-// "2592X1944" (either case of the x) gives the size; the label is kept as written.
-bool ParseResolution(const std::string& label, Resolution& out) {
-    size_t x = label.find_first_of("xX");
-    if (x == std::string::npos) return false;
-    int w = 0, h = 0;
-    if (!ParseInt(label.substr(0, x), w) || !ParseInt(label.substr(x + 1), h)) return false;
-    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
-    out = {label, w, h};
-    return true;
-}
+bool ParseResolution(const std::string& label, Resolution& out) { return simcommon::ParseResolution(label, 65535, out); }
 
 double KnownSpeedFps(const std::string& text) {
     if (text == "High") return 60;
@@ -201,38 +165,27 @@ bool CheckCamera(const CameraModel& cam, std::string& error) {
 const char* DefaultDescriptionText() { return kDefaultText; }
 
 bool ParseDescription(const std::string& text, std::vector<CameraModel>& cameras, std::string& error) {
-    std::vector<CameraModel> parsed;
+    const simcommon::DescriptionLines lines = simcommon::ReadDescriptionLines(text);
+    auto refuse = [&](const simcommon::DescriptionLine& line) {
+        error = "line " + std::to_string(line.number) + ": cannot use \"" + line.text + "\"";
+        return false;
+    };
     int declaredCount = -1;
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
+    for (const simcommon::DescriptionLine& line : lines.head) {
+        if (!line.pair || line.key != "cameras" || !ParseInt(line.value, declaredCount) || declaredCount < 0) {
+            return refuse(line);
+        }
+    }
+    std::vector<CameraModel> parsed;
     // The built-in camera fills every key a section leaves out; it is parsed lazily
     // so that parsing the built-in text itself does not recurse.
-    bool defaultsWanted = text != kDefaultText;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        line = Trim(line);
-        if (line.empty()) continue;
-        if (line == "[camera]") {
-            parsed.push_back(defaultsWanted ? DefaultCamera() : CameraModel{});
-            continue;
-        }
-        size_t eq = line.find('=');
-        std::string key = Trim(line.substr(0, eq == std::string::npos ? 0 : eq));
-        std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
-        bool ok = false;
-        if (eq == std::string::npos || key.empty()) {
-            ok = false;
-        } else if (parsed.empty()) {
-            ok = key == "cameras" && ParseInt(value, declaredCount) && declaredCount >= 0;
-        } else {
-            ok = ApplyCameraKey(parsed.back(), key, value);
-        }
-        if (!ok) {
-            error = "line " + std::to_string(lineNo) + ": cannot use \"" + line + "\"";
-            return false;
+    const bool defaultsWanted = text != kDefaultText;
+    for (const std::vector<simcommon::DescriptionLine>& section : lines.sections) {
+        parsed.push_back(defaultsWanted ? DefaultCamera() : CameraModel{});
+        for (const simcommon::DescriptionLine& line : section) {
+            if (!line.pair || line.key.empty() || !ApplyCameraKey(parsed.back(), line.key, line.value)) {
+                return refuse(line);
+            }
         }
     }
     if (declaredCount >= 0 && declaredCount != static_cast<int>(parsed.size())) {

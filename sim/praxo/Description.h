@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/DescriptionText.h"
+
 namespace praxosim {
 
 constexpr int kPropertySlots = 14; // property ids 0..13
 
-struct Resolution {
-    std::string label;
-    int width = 0;
-    int height = 0;
-};
+using Resolution = simcommon::Resolution;
 
 struct FrameSpeed {
     std::string text;

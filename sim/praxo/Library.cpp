@@ -1,13 +1,10 @@
 // The exported functions: handles, the call log, faults, capture and frame delivery.
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +13,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/CallIntake.h"
+#include "common/DescriptionText.h"
+#include "common/Format.h"
 #include "praxo/Camera.h"
 #include "praxo/Description.h"
 #include "praxo/Picture.h"
@@ -25,87 +25,10 @@
 namespace praxosim {
 namespace {
 
+using simcommon::Format;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kHeaderLength = 32;
-constexpr size_t kLogLineLimit = 100000; // oldest lines go first beyond this
-
-// ---- call intake: log and faults, under their own lock -------------------------------
-
-struct Fault {
-    int status = 0;
-    int skip = 0;
-    int count = 0; // -1 = until cleared
-};
-
-class Intake {
-public:
-    // Logs the call and answers the status a fault imposes on it, if any.
-    std::optional<int> Receive(const char* name, const std::string& args) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::string line = args.empty() ? std::string(name) : std::string(name) + " " + args;
-        m_Chars += line.size() + 1;
-        m_Log.push_back(std::move(line));
-        while (m_Log.size() > kLogLineLimit) {
-            m_Chars -= m_Log.front().size() + 1;
-            m_Log.pop_front();
-        }
-        auto it = m_Faults.find(name);
-        if (it == m_Faults.end()) return std::nullopt;
-        Fault& f = it->second;
-        if (f.skip > 0) {
-            --f.skip;
-            return std::nullopt;
-        }
-        if (f.count == 0) return std::nullopt;
-        if (f.count > 0) --f.count;
-        return f.status;
-    }
-
-    void SetFault(const char* name, const Fault& fault) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (!name) {
-            m_Faults.clear();
-        } else {
-            m_Faults[name] = fault;
-        }
-    }
-
-    int CopyLog(char* buffer, int size) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::string all;
-        all.reserve(m_Chars);
-        for (const std::string& line : m_Log) all.append(line).push_back('\n');
-        if (buffer && size > 0) {
-            size_t n = std::min(all.size(), static_cast<size_t>(size - 1));
-            std::memcpy(buffer, all.data(), n);
-            buffer[n] = '\0';
-        }
-        return static_cast<int>(all.size());
-    }
-
-    void Clear(bool faultsToo) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Log.clear();
-        m_Chars = 0;
-        if (faultsToo) m_Faults.clear();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::deque<std::string> m_Log;
-    size_t m_Chars = 0;
-    std::map<std::string, Fault> m_Faults;
-};
-
-std::string Format(const char* fmt, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
-}
 
 // ---- devices ---------------------------------------------------------------------------
 
@@ -155,27 +78,15 @@ Library& Lib() {
     return lib;
 }
 
-Intake& Calls() {
-    static Intake intake;
+// The call log and the faults, under their own lock.
+simcommon::CallIntake& Calls() {
+    static simcommon::CallIntake intake;
     return intake;
 }
 
 bool LoadDescription(Library& lib, const char* description) {
     std::string text;
-    if (description) {
-        text = description;
-    } else if (const char* path = std::getenv("PRAXO_SIM_CONFIG")) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "praxo simulator: cannot read %s; no cameras\n", path);
-            return false;
-        }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    } else {
-        text = DefaultDescriptionText();
-    }
+    if (!simcommon::ReadDescriptionSource(description, "PRAXO_SIM_CONFIG", DefaultDescriptionText(), "praxo simulator", text)) return false;
     std::vector<CameraModel> models;
     std::string error;
     if (!ParseDescription(text, models, error)) {
@@ -573,7 +484,7 @@ int PraxoSim_Reset(const char* description) {
 }
 
 void PraxoSim_SetFault(const char* function, int status, int skip, int count) {
-    Calls().SetFault(function, Fault{status, skip, count});
+    Calls().SetFault(function, simcommon::Fault{status, skip, count});
 }
 
 void PraxoSim_RemoveCamera(void) {

@@ -1,7 +1,6 @@
 #include "praxo/Picture.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -54,24 +53,6 @@ void SceneColour(double u, double v, double px, const std::vector<RowCell>& cell
     rgb[2] = 0.45 + 0.12 * (1 - u);
 }
 
-uint8_t Crc8(uint32_t value) {
-    uint8_t crc = 0;
-    for (int i = 3; i >= 0; --i) {
-        crc ^= static_cast<uint8_t>(value >> (8 * i));
-        for (int b = 0; b < 8; ++b) crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
-}
-
-// Mark layout, one bit per pixel: sync 1 0, counter (32 bits, high first), CRC-8 of
-// the counter, sync 0 1. The syncs keep clipped white or black areas from decoding.
-bool MarkBit(uint32_t counter, int i) {
-    if (i < 2) return i == 0;
-    if (i < 34) return (counter >> (33 - i)) & 1u;
-    if (i < 42) return (Crc8(counter) >> (41 - i)) & 1u;
-    return i == 43;
-}
-
 } // namespace
 
 bool PictureLook::operator==(const PictureLook& o) const {
@@ -83,7 +64,9 @@ bool PictureLook::operator==(const PictureLook& o) const {
 }
 
 void MakeCounterMark(uint32_t counter, uint8_t mark[kMarkPixels * 3]) {
-    for (int i = 0; i < kMarkPixels; ++i) std::memset(mark + i * 3, MarkBit(counter, i) ? 255 : 0, 3);
+    uint8_t levels[kMarkPixels];
+    simcommon::MarkLevels(counter, levels);
+    for (int i = 0; i < kMarkPixels; ++i) std::memset(mark + i * 3, levels[i], 3);
 }
 
 int ReadCounterMark(const uint8_t* pixels, int width, int height, int x, int y) {
@@ -94,12 +77,7 @@ int ReadCounterMark(const uint8_t* pixels, int width, int height, int x, int y) 
         if (p[0] != p[1] || p[1] != p[2] || (p[0] != 0 && p[0] != 255)) return -1;
         bits[i] = p[0] == 255;
     }
-    uint32_t counter = 0;
-    for (int i = 2; i < 34; ++i) counter = (counter << 1) | (bits[i] ? 1u : 0u);
-    for (int i = 0; i < kMarkPixels; ++i) {
-        if (bits[i] != MarkBit(counter, i)) return -1;
-    }
-    return counter > static_cast<uint32_t>(INT_MAX) ? -1 : static_cast<int>(counter);
+    return simcommon::MarkCounter(bits);
 }
 
 void Picture::SetLook(const PictureLook& look) {
@@ -218,10 +196,7 @@ void Picture::Render(uint8_t* pixels, Target& target, uint32_t counter) {
     DrawParticle(pixels, target, counter);
     uint8_t mark[kMarkPixels * 3];
     MakeCounterMark(counter, mark);
-    for (int y = 0; y < h; y += kMarkRowStep) {
-        uint8_t* row = pixels + y * rowBytes;
-        for (int x = 0; x + kMarkPixels <= w; x += kMarkColumnStep) std::memcpy(row + x * 3, mark, sizeof mark);
-    }
+    simcommon::ForEachMark(w, h, [&](int x, int y) { std::memcpy(pixels + y * rowBytes + x * 3, mark, sizeof mark); });
 }
 
 } // namespace praxosim

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/CounterMark.h"
+
 namespace praxosim {
 
 // Everything that shapes the still part of the picture. Values are already turned
@@ -29,11 +31,9 @@ struct PictureLook {
     bool operator!=(const PictureLook& o) const { return !(*this == o); }
 };
 
-// Frame-counter marks: one every kMarkRowStep rows (memory rows, bottom row first)
-// at every column that is a multiple of kMarkColumnStep and leaves room for the mark.
-constexpr int kMarkRowStep = 16;
-constexpr int kMarkColumnStep = 256;
-constexpr int kMarkPixels = 44;
+// Frame-counter marks, on the grid of common/CounterMark.h in memory rows (bottom row
+// first), three equal bytes a pixel.
+using simcommon::kMarkPixels;
 
 void MakeCounterMark(uint32_t counter, uint8_t mark[kMarkPixels * 3]);
 int ReadCounterMark(const uint8_t* pixels, int width, int height, int x, int y);

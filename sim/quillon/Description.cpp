@@ -1,6 +1,5 @@
 #include "quillon/Description.h"
 
-#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -55,23 +54,10 @@ const CatalogueEntry kCatalogue[] = {
 
 const char kDefaultModel[] = "PVM500";
 
-std::string Trim(const std::string& s) {
-    const char* space = " \t\r\n";
-    size_t first = s.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
-std::vector<std::string> Split(const std::string& value, char separator) {
-    std::vector<std::string> items;
-    std::stringstream in(value);
-    std::string item;
-    while (std::getline(in, item, separator)) {
-        item = Trim(item);
-        if (!item.empty()) items.push_back(item);
-    }
-    return items;
-}
+using simcommon::ParseBool;
+using simcommon::ParseDouble;
+using simcommon::SplitList;
+using simcommon::Trim;
 
 std::vector<std::string> Words(const std::string& value) {
     std::vector<std::string> words;
@@ -82,36 +68,14 @@ std::vector<std::string> Words(const std::string& value) {
 }
 
 bool ParseInt(const std::string& s, int& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 0);
-    if (*end != '\0' || v < -2147483647L || v > 2147483647L) return false;
+    long v = 0;
+    if (!simcommon::ParseLong(s, v) || v < -2147483647L || v > 2147483647L) return false;
     out = static_cast<int>(v);
     return true;
 }
 
-bool ParseDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return *end == '\0';
-}
-
-bool ParseBool(const std::string& s, bool& out) {
-    if (s == "yes" || s == "1") return out = true, true;
-    if (s == "no" || s == "0") return out = false, true;
-    return false;
-}
-
-// "2592X1944" (either case of the x) gives the size; the label is kept as written.
 bool ParseResolution(const std::string& label, Resolution& out) {
-    size_t x = label.find_first_of("xX");
-    if (x == std::string::npos) return false;
-    int w = 0, h = 0;
-    if (!ParseInt(label.substr(0, x), w) || !ParseInt(label.substr(x + 1), h)) return false;
-    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
-    out = {label, w, h};
-    return true;
+    return simcommon::ParseResolution(label, 8192, out);
 }
 
 // "min max third [initial]" or "none"; the initial value is the third when left out.
@@ -157,7 +121,7 @@ bool ApplyKey(CameraModel& cam, const std::string& key, const std::string& value
     if (key == "product") return ParseInt(value, cam.product);
     if (key == "resolutions") {
         std::vector<Resolution> list;
-        for (const std::string& item : Split(value, ',')) {
+        for (const std::string& item : SplitList(value)) {
             Resolution r;
             if (!ParseResolution(item, r)) return false;
             list.push_back(r);
@@ -175,7 +139,7 @@ bool ApplyKey(CameraModel& cam, const std::string& key, const std::string& value
     if (key == "clock_rates") {
         std::vector<double> rates;
         if (value != "none") {
-            for (const std::string& item : Split(value, ',')) {
+            for (const std::string& item : SplitList(value)) {
                 double r = 0;
                 if (!ParseDouble(item, r) || r <= 0) return false;
                 rates.push_back(r);
@@ -221,39 +185,31 @@ bool ApplyKey(CameraModel& cam, const std::string& key, const std::string& value
     return false;
 }
 
-using Lines = std::vector<std::pair<std::string, std::string>>;
+using Lines = std::vector<simcommon::DescriptionLine>;
 
-// Splits "key = value" lines; '#' starts a comment.
-bool ReadLines(const std::string& text, std::vector<Lines>& sections, Lines& head, std::string& error) {
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        line = Trim(line);
-        if (line.empty()) continue;
-        if (line == "[camera]") {
-            sections.emplace_back();
-            continue;
+// The first line, in the order of the text, that is neither a section nor key = value.
+bool CheckLines(const simcommon::DescriptionLines& lines, std::string& error) {
+    auto check = [&](const Lines& part) {
+        for (const simcommon::DescriptionLine& line : part) {
+            if (!line.pair || line.text[0] == '[') {
+                error = "line " + std::to_string(line.number) + ": expected [camera] or key = value";
+                return false;
+            }
         }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || line[0] == '[') {
-            error = "line " + std::to_string(number) + ": expected [camera] or key = value";
-            return false;
-        }
-        std::pair<std::string, std::string> kv{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
-        (sections.empty() ? head : sections.back()).push_back(kv);
+        return true;
+    };
+    if (!check(lines.head)) return false;
+    for (const Lines& section : lines.sections) {
+        if (!check(section)) return false;
     }
     return true;
 }
 
 bool ApplyLines(CameraModel& cam, const Lines& lines, bool& nameGiven, std::string& error) {
     for (const auto& kv : lines) {
-        if (kv.first == "model") continue;
-        if (!ApplyKey(cam, kv.first, kv.second, nameGiven)) {
-            error = "bad key or value: " + kv.first + " = " + kv.second;
+        if (kv.key == "model") continue;
+        if (!ApplyKey(cam, kv.key, kv.value, nameGiven)) {
+            error = "bad key or value: " + kv.key + " = " + kv.value;
             return false;
         }
     }
@@ -265,11 +221,10 @@ bool FromCatalogue(const std::string& model, CameraModel& cam) {
         if (model != e.model) continue;
         cam = CameraModel{};
         cam.model = e.model;
-        std::vector<Lines> sections;
-        Lines lines;
+        const simcommon::DescriptionLines lines = simcommon::ReadDescriptionLines(e.text);
         std::string error;
         bool nameGiven = false;
-        return ReadLines(e.text, sections, lines, error) && ApplyLines(cam, lines, nameGiven, error);
+        return CheckLines(lines, error) && ApplyLines(cam, lines.head, nameGiven, error);
     }
     return false;
 }
@@ -286,12 +241,12 @@ std::vector<std::string> CatalogueNames() {
 
 bool ParseDescription(const std::string& text, std::vector<CameraModel>& cameras, std::string& error) {
     cameras.clear();
-    std::vector<Lines> sections;
-    Lines head;
-    if (!ReadLines(text, sections, head, error)) return false;
+    const simcommon::DescriptionLines lines = simcommon::ReadDescriptionLines(text);
+    if (!CheckLines(lines, error)) return false;
+    const std::vector<Lines>& sections = lines.sections;
     int declared = -1;
-    for (const auto& kv : head) {
-        if (kv.first != "cameras" || !ParseInt(kv.second, declared) || declared < 0) {
+    for (const auto& kv : lines.head) {
+        if (kv.key != "cameras" || !ParseInt(kv.value, declared) || declared < 0) {
             error = "only cameras = N may stand before the first [camera]";
             return false;
         }
@@ -305,7 +260,7 @@ bool ParseDescription(const std::string& text, std::vector<CameraModel>& cameras
         std::string model = kDefaultModel;
         int models = 0;
         for (const auto& kv : section) {
-            if (kv.first == "model") model = kv.second, ++models;
+            if (kv.key == "model") model = kv.value, ++models;
         }
         CameraModel cam;
         if (models > 1 || !FromCatalogue(model, cam)) {

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/DescriptionText.h"
+
 namespace quillonsim {
 
-struct Resolution {
-    std::string label; // as the library lists it, e.g. "1920X1080"
-    int width = 0;
-    int height = 0;
-};
+using Resolution = simcommon::Resolution;
 
 // An integer setting: its range as the range query reports it, and its start value.
 struct IntRange {

@@ -22,31 +22,7 @@ uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-uint8_t Crc8(uint32_t value) {
-    uint8_t crc = 0;
-    for (int i = 3; i >= 0; --i) {
-        crc ^= static_cast<uint8_t>(value >> (8 * i));
-        for (int b = 0; b < 8; ++b) crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
-}
-
-// One bit per pixel: sync 1 0, the counter (32 bits, high first), its CRC-8, sync 0 1.
-// The syncs keep clipped white or black areas from reading as a mark.
-bool MarkBit(uint32_t counter, int i) {
-    if (i < 2) return i == 0;
-    if (i < 34) return (counter >> (33 - i)) & 1u;
-    if (i < 42) return (Crc8(counter) >> (41 - i)) & 1u;
-    return i == 43;
-}
-
-// Calls f(x, y) for the start of every mark of a picture of this size.
-template <class F>
-void ForEachMark(int width, int height, F f) {
-    for (int y = 0; y < height; y += kMarkRowStep) {
-        for (int x = 0; x + kMarkPixels <= width; x += kMarkColumnStep) f(x, y);
-    }
-}
+using simcommon::ForEachMark;
 
 bool ValidSize(int width, int height) { return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide; }
 
@@ -63,7 +39,7 @@ void WriteImageHeader(uint8_t* image, int width, int height, int bytesPerPixel, 
 // Marks drawn into decoded pixels (memory rows bottom first).
 void DrawMarks(uint8_t* pixels, int bpp, int width, int height, uint32_t counter) {
     uint8_t bits[kMarkPixels];
-    for (int i = 0; i < kMarkPixels; ++i) bits[i] = MarkBit(counter, i) ? 255 : 0;
+    simcommon::MarkLevels(counter, bits);
     ForEachMark(width, height, [&](int x, int y) {
         uint8_t* p = pixels + (static_cast<size_t>(height - 1 - y) * width + x) * bpp;
         for (int i = 0; i < kMarkPixels; ++i) {
@@ -121,7 +97,7 @@ void RenderRaw(const RawStill& still, uint32_t counter, uint8_t* pixels) {
         for (int x = barX; x < std::min(w, barX + barWidth); ++x) row[x] = 250;
     }
     uint8_t bits[kMarkPixels];
-    for (int i = 0; i < kMarkPixels; ++i) bits[i] = MarkBit(counter, i) ? 255 : 0;
+    simcommon::MarkLevels(counter, bits);
     ForEachMark(w, h, [&](int x, int y) { std::memcpy(pixels + static_cast<size_t>(y) * w + x, bits, kMarkPixels); });
 }
 
@@ -208,7 +184,7 @@ int ResizeDecoded(const uint8_t* src, uint8_t* dst, int width, int height) {
 int ReadMark(const uint8_t* pixels, int bytesPerPixel, int width, int height, int x, int y) {
     if (!pixels || width < 1 || height < 1 || x < 0 || y < 0 || y >= height || x + kMarkPixels > width) return -1;
     const uint8_t* p = pixels + (static_cast<size_t>(height - 1 - y) * width + x) * bytesPerPixel;
-    uint64_t bits = 0;
+    bool bits[kMarkPixels];
     for (int i = 0; i < kMarkPixels; ++i) {
         bool allHigh = true, allLow = true;
         for (int c = 0; c < bytesPerPixel; ++c, ++p) {
@@ -216,14 +192,9 @@ int ReadMark(const uint8_t* pixels, int bytesPerPixel, int width, int height, in
             allLow = allLow && *p <= 63;
         }
         if (!allHigh && !allLow) return -1;
-        bits = (bits << 1) | (allHigh ? 1u : 0u);
+        bits[i] = allHigh;
     }
-    // Sync 1 0 ... 0 1 around 32 counter bits and 8 CRC bits.
-    if (((bits >> 42) & 3u) != 2u || (bits & 3u) != 1u) return -1;
-    const uint32_t counter = static_cast<uint32_t>((bits >> 10) & 0xFFFFFFFFu);
-    const uint8_t crc = static_cast<uint8_t>((bits >> 2) & 0xFFu);
-    if (crc != Crc8(counter) || counter > 0x7FFFFFFFu) return -1;
-    return static_cast<int>(counter);
+    return simcommon::MarkCounter(bits);
 }
 
 } // namespace quillonsim

@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/CounterMark.h"
+
 namespace quillonsim {
 
 constexpr int kRawHeaderLength = 16;
 constexpr int kImageHeaderLength = 32; // DataHeadLen
 constexpr int kMaxSide = 8192;
 
-// Frame-counter marks, in picture rows (from the top) with y % kMarkRowStep == 0, at
-// every column that is a multiple of kMarkColumnStep and leaves room for the mark.
-constexpr int kMarkRowStep = 16;
-constexpr int kMarkColumnStep = 256;
-constexpr int kMarkPixels = 44;
+// Frame-counter marks, on the grid of common/CounterMark.h in picture rows (from the
+// top), in raw frames one byte a pixel and in decoded images bytesPerPixel equal bytes.
+using simcommon::kMarkPixels;
 
 // Results besides 0 (done) and -1 (camera gone).
 constexpr int kBadArgument = 2; // null pointer, short buffer, size out of range
