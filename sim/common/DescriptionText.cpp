@@ -96,13 +96,14 @@ bool ParseBool(const std::string& s, bool& out) {
     return false;
 }
 
-bool ParseResolution(const std::string& label, int maxSide, Resolution& out) {
+bool ParseResolution(const std::string& label, bool (*parseSide)(const std::string&, int&), int maxSide,
+                     Resolution& out) {
     size_t x = label.find_first_of("xX");
     if (x == std::string::npos) return false;
-    long w = 0, h = 0;
-    if (!ParseLong(label.substr(0, x), w) || !ParseLong(label.substr(x + 1), h)) return false;
+    int w = 0, h = 0;
+    if (!parseSide(label.substr(0, x), w) || !parseSide(label.substr(x + 1), h)) return false;
     if (w < 1 || h < 1 || w > maxSide || h > maxSide) return false;
-    out = {label, static_cast<int>(w), static_cast<int>(h)};
+    out = {label, w, h};
     return true;
 }
 

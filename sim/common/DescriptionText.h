@@ -49,9 +49,10 @@ struct Resolution {
     int height = 0;
 };
 
-// "2592X1944" (either case of the x) with both sides 1..maxSide gives the size; the
-// label is kept as written.
-bool ParseResolution(const std::string& label, int maxSide, Resolution& out);
+// "2592X1944" (either case of the x) gives the size when `parseSide` reads both sides
+// and they lie in 1..maxSide; the label is kept as written.
+bool ParseResolution(const std::string& label, bool (*parseSide)(const std::string&, int&), int maxSide,
+                     Resolution& out);
 
 } // namespace simcommon
 

@@ -58,7 +58,9 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
-bool ParseResolution(const std::string& label, Resolution& out) { return simcommon::ParseResolution(label, 65535, out); }
+bool ParseResolution(const std::string& label, Resolution& out) {
+    return simcommon::ParseResolution(label, ParseInt, 65535, out);
+}
 
 double KnownSpeedFps(const std::string& text) {
     if (text == "High") return 60;

@@ -75,7 +75,7 @@ bool ParseInt(const std::string& s, int& out) {
 }
 
 bool ParseResolution(const std::string& label, Resolution& out) {
-    return simcommon::ParseResolution(label, 8192, out);
+    return simcommon::ParseResolution(label, ParseInt, 8192, out);
 }
 
 // "min max third [initial]" or "none"; the initial value is the third when left out.
