@@ -6,13 +6,14 @@
 #include <string>
 
 #include "SimSupport.h"
+#include "support/Environment.h"
 
 namespace {
 
 using ContractTest = SimTest;
 
 TEST_F(ContractTest, DefaultCameraHasEveryFeature) {
-    SetEnvironment("PRAXO_SIM_CONFIG", nullptr);
+    support::SetEnvironment("PRAXO_SIM_CONFIG", nullptr);
     Describe(nullptr);
     EXPECT_EQ(1u, m_Init.cameraCount);
 
@@ -267,9 +268,9 @@ TEST_F(ContractTest, DescriptionFileFromEnvironment) {
         std::ofstream out(path);
         out << "# two cameras\n[camera]\nname = FILE-CAM.0000001\nproduct = 0x1234\n[camera]\n";
     }
-    SetEnvironment("PRAXO_SIM_CONFIG", path.c_str());
+    support::SetEnvironment("PRAXO_SIM_CONFIG", path.c_str());
     Describe(nullptr);
-    SetEnvironment("PRAXO_SIM_CONFIG", nullptr);
+    support::SetEnvironment("PRAXO_SIM_CONFIG", nullptr);
     std::remove(path.c_str());
     EXPECT_EQ(2u, m_Init.cameraCount);
     PRAXO_INFO product{PRAXO_INFO_PRODUCT, 0, nullptr, 0};

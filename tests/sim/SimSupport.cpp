@@ -1,6 +1,5 @@
 #include "SimSupport.h"
 
-#include <cstdlib>
 
 #include "support/Simulator.h"
 
@@ -67,15 +66,3 @@ Frame SimTest::Wait() {
 }
 
 std::string SimTest::Log() const { return support::CallLogText(); }
-
-void SetEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
-}

@@ -43,6 +43,4 @@ protected:
     bool m_Capturing = false;
 };
 
-void SetEnvironment(const char* name, const char* value); // null value removes it
-
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QuillonSimSupport.h"
+#include "support/Environment.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(ContractTest, SmallSensorModelsStartAtTheirProductDefaults) {
 }
 
 TEST_F(ContractTest, DescriptionFromTextFileOrBuiltIn) {
-    SetEnvironment("QUILLON_SIM_CONFIG", nullptr);
+    support::SetEnvironment("QUILLON_SIM_CONFIG", nullptr);
     Describe(nullptr);
     ASSERT_EQ(1, DeviceCount());
     EXPECT_EQ("PVM500.0A1B2C", Name(0));
@@ -109,7 +110,7 @@ TEST_F(ContractTest, DescriptionFromTextFileOrBuiltIn) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << "cameras = 2\n[camera]\nmodel = Corvo Mini\n[camera]\nmodel = Lumiscan500\nserial = 77\n";
     }
-    SetEnvironment("QUILLON_SIM_CONFIG", path);
+    support::SetEnvironment("QUILLON_SIM_CONFIG", path);
     Describe(nullptr);
     EXPECT_EQ(2, DeviceCount());
     EXPECT_EQ("Corvo Mini", Name(0));
@@ -119,10 +120,10 @@ TEST_F(ContractTest, DescriptionFromTextFileOrBuiltIn) {
     Describe(OneModel("Fleetscan").c_str());
     EXPECT_EQ("Fleetscan.7F01", Name(0));
 
-    SetEnvironment("QUILLON_SIM_CONFIG", "no such file.txt");
+    support::SetEnvironment("QUILLON_SIM_CONFIG", "no such file.txt");
     EXPECT_EQ(0, QuillonSim_Reset(nullptr));
     EXPECT_EQ(0, DeviceCount());
-    SetEnvironment("QUILLON_SIM_CONFIG", nullptr);
+    support::SetEnvironment("QUILLON_SIM_CONFIG", nullptr);
     std::remove(path);
 }
 

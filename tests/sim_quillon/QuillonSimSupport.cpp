@@ -1,6 +1,5 @@
 #include "QuillonSimSupport.h"
 
-#include <cstdlib>
 #include <sstream>
 
 const char* const kSmallCameras =
@@ -86,16 +85,4 @@ std::vector<unsigned char> Decoded::Rgb() const {
 int Decoded::CounterAt(int x, int y) const {
     std::vector<unsigned char> rgb = Rgb();
     return QuillonSim_FrameCounterAt(rgb.data(), header.width, header.height, x, y);
-}
-
-void SetEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
 }

@@ -50,6 +50,4 @@ struct Decoded {
 };
 Decoded GrabAndDecode(const std::string& name);
 
-void SetEnvironment(const char* name, const char* value); // null value removes it
-
 #endif
