@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "support/ModuleExports.h"
+
 namespace {
 
 const char* const kContract[] = {
@@ -29,20 +31,6 @@ const char* const kControls[] = {
     "QuillonSim_RawFrameCounter", "QuillonSim_ReadSetting",
 };
 
-// The names in the module's export directory.
-std::set<std::string> ExportedNames(HMODULE module) {
-    std::set<std::string> names;
-    const BYTE* base = reinterpret_cast<const BYTE*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    if (dir.VirtualAddress == 0) return names;
-    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-    const auto* nameRvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; ++i) names.insert(reinterpret_cast<const char*>(base + nameRvas[i]));
-    return names;
-}
-
 TEST(ExportTest, ExactlyThePlainNames) {
     HMODULE module = LoadLibraryA("quillon.dll");
     ASSERT_NE(nullptr, module);
@@ -55,7 +43,7 @@ TEST(ExportTest, ExactlyThePlainNames) {
         EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(module, name))) << name;
         want.insert(name);
     }
-    EXPECT_EQ(want, ExportedNames(module));
+    EXPECT_EQ(want, support::ExportedNames(module));
     FreeLibrary(module);
 }
 

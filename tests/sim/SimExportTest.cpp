@@ -1,0 +1,43 @@
+// The DLL exports exactly the library's names and the test controls, so another
+// library with the same exports can stand in without rebuilding its users.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "support/ModuleExports.h"
+
+namespace {
+
+const char* const kContract[] = {
+    "PRAXO_Api_Init", "PRAXO_Api_Uninit", "PRAXO_Dev_Open", "PRAXO_Dev_Close", "PRAXO_Dev_GetInfo",
+    "PRAXO_Dev_GetInfoEx", "PRAXO_Capa_GetAttr", "PRAXO_Capa_GetValue", "PRAXO_Capa_SetValue",
+    "PRAXO_Capa_GetValueText", "PRAXO_Prop_GetAttr", "PRAXO_Prop_GetValue", "PRAXO_Prop_SetValue",
+    "PRAXO_Buf_Alloc", "PRAXO_Buf_Release", "PRAXO_Cap_Start", "PRAXO_Cap_Stop", "PRAXO_Buf_WaitForFrame",
+    "PRAXO_Buf_AbortWait", "PRAXO_File_SaveProfiles", "PRAXO_File_LoadProfiles",
+};
+
+const char* const kControls[] = {
+    "PraxoSim_Reset", "PraxoSim_SetFault", "PraxoSim_RemoveCamera", "PraxoSim_SetUnpaced",
+    "PraxoSim_GetCallLog", "PraxoSim_ClearCallLog", "PraxoSim_FrameCounterAt", "PraxoSim_ReadSetting",
+};
+
+TEST(ExportTest, ExactlyTheLibraryNamesAndTheTestControls) {
+    HMODULE module = LoadLibraryA("praxo.dll");
+    ASSERT_NE(nullptr, module);
+    std::set<std::string> want;
+    for (const char* name : kContract) {
+        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(module, name))) << name;
+        want.insert(name);
+    }
+    for (const char* name : kControls) {
+        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(module, name))) << name;
+        want.insert(name);
+    }
+    EXPECT_EQ(want, support::ExportedNames(module));
+    FreeLibrary(module);
+}
+
+} // namespace
