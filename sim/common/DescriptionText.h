@@ -4,6 +4,7 @@
 #ifndef SIM_COMMON_DESCRIPTIONTEXT_H
 #define SIM_COMMON_DESCRIPTIONTEXT_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,22 @@ namespace simcommon {
 // and answers false.
 bool ReadDescriptionSource(const char* given, const char* variable, const char* builtIn, const char* who,
                            std::string& text);
+
+// The described cameras, from the text ReadDescriptionSource picks and read by
+// `parse` (a simulator's ParseDescription); a text that `parse` refuses gives none and
+// says so on stderr as "<who>: <reason>; no cameras".
+template <class Model, class Parse>
+bool LoadModels(const char* given, const char* variable, const char* builtIn, const char* who, Parse parse,
+                std::vector<Model>& models) {
+    std::string text;
+    if (!ReadDescriptionSource(given, variable, builtIn, who, text)) return false;
+    std::string error;
+    if (!parse(text, models, error)) {
+        std::fprintf(stderr, "%s: %s; no cameras\n", who, error.c_str());
+        return false;
+    }
+    return true;
+}
 
 // A line that says something: its comment cut off, trimmed.
 struct DescriptionLine {

@@ -1,7 +1,6 @@
 // The exported functions: handles, the call log, faults, capture and frame delivery.
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -85,12 +84,9 @@ simcommon::CallIntake& Calls() {
 }
 
 bool LoadDescription(Library& lib, const char* description) {
-    std::string text;
-    if (!simcommon::ReadDescriptionSource(description, "PRAXO_SIM_CONFIG", DefaultDescriptionText(), "praxo simulator", text)) return false;
     std::vector<CameraModel> models;
-    std::string error;
-    if (!ParseDescription(text, models, error)) {
-        std::fprintf(stderr, "praxo simulator: %s; no cameras\n", error.c_str());
+    if (!simcommon::LoadModels(description, "PRAXO_SIM_CONFIG", DefaultDescriptionText(), "praxo simulator", ParseDescription,
+                               models)) {
         return false;
     }
     for (const CameraModel& model : models) lib.devices.push_back(std::make_unique<Device>(model));

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -67,12 +66,9 @@ simcommon::CallIntake& Calls() {
 }
 
 bool LoadDescription(Library& lib, const char* description) {
-    std::string text;
-    if (!simcommon::ReadDescriptionSource(description, "QUILLON_SIM_CONFIG", DefaultDescriptionText(), "quillon simulator", text)) return false;
     std::vector<CameraModel> models;
-    std::string error;
-    if (!ParseDescription(text, models, error)) {
-        std::fprintf(stderr, "quillon simulator: %s; no cameras\n", error.c_str());
+    if (!simcommon::LoadModels(description, "QUILLON_SIM_CONFIG", DefaultDescriptionText(), "quillon simulator", ParseDescription,
+                               models)) {
         return false;
     }
     for (const CameraModel& model : models) lib.devices.push_back(std::make_unique<Device>(model, ++lib.lastToken));

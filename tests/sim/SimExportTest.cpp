@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -27,16 +28,13 @@ const char* const kControls[] = {
 TEST(ExportTest, ExactlyTheLibraryNamesAndTheTestControls) {
     HMODULE module = LoadLibraryA("praxo.dll");
     ASSERT_NE(nullptr, module);
-    std::set<std::string> want;
-    for (const char* name : kContract) {
-        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(module, name))) << name;
-        want.insert(name);
+    std::set<std::string> want(std::begin(kContract), std::end(kContract));
+    want.insert(std::begin(kControls), std::end(kControls));
+    const std::set<std::string> exported = support::ExportedNames(module);
+    EXPECT_EQ(want, exported);
+    for (const std::string& name : exported) {
+        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(module, name.c_str()))) << name;
     }
-    for (const char* name : kControls) {
-        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(module, name))) << name;
-        want.insert(name);
-    }
-    EXPECT_EQ(want, support::ExportedNames(module));
     FreeLibrary(module);
 }
 
