@@ -279,14 +279,20 @@ int GetRawData(unsigned char* buffer, int size, const char* name) {
         auto fits = [&] { return buffer && size >= dev.camera.RecvMemSize(); };
         if (!fits()) return kBadArgument;
         const uint64_t generation = lib.generation;
-        // Frames come on the camera's clock: one period after the previous one, or at
-        // once when the reader is late (but never two for one period).
+        // Frames come on the camera's own clock, one period apart: a reader that wakes
+        // a little late keeps the schedule (no drift from wake-up delays); one that is
+        // a whole period or more behind gets a frame at once and the clock restarts
+        // there (never two for one period).
         for (;;) {
             const Clock::time_point now = Clock::now();
-            Clock::time_point due = now;
-            if (!lib.unpaced && dev.delivered) due = std::max(now, dev.lastFrame + FramePeriod(lib, dev));
+            if (lib.unpaced || !dev.delivered) {
+                dev.lastFrame = now;
+                break;
+            }
+            const Clock::duration period = FramePeriod(lib, dev);
+            const Clock::time_point due = dev.lastFrame + period;
             if (due <= now) {
-                dev.lastFrame = due;
+                dev.lastFrame = now - due < period ? due : now;
                 break;
             }
             const bool unpaced = lib.unpaced;
