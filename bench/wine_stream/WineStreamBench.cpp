@@ -11,12 +11,8 @@
 #include <cstring>
 
 #include "GraphSupport.h"
-
-#include <commctrl.h>
 #include "filter/IConfigure.h"
-
 #include "quillon/quillon_sim.h"
-#include "settings_quillon/SettingsIds.h"
 
 namespace {
 
@@ -202,29 +198,6 @@ double Report(const char* title, const Span& span, FrameTally& capture, FrameTal
     return perSample;
 }
 
-// The pin dialog once its thread has shown it.
-HWND ShownPinDialog() {
-    for (int i = 0; i < 100; ++i) {
-        std::vector<HWND> found = WindowsTitled(L"Camera setting");
-        if (!found.empty() && IsWindowVisible(found.front())) return found.front();
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-// As a user does it: the slider dragged to its position, then a click on the check box.
-bool SetSharpening(HWND dialog, bool on) {
-    HWND box = support::FindControl(dialog, IDQ_SHARPEN_ON);
-    HWND slider = support::FindControl(dialog, IDQ_SHARPEN);
-    if (!box || !slider) return false;
-    if (on) {
-        SendMessageW(slider, TBM_SETPOS, TRUE, kStrengthPosition);
-        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
-    }
-    if ((SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) SendMessageW(box, BM_CLICK, 0, 0);
-    return (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == on;
-}
-
 struct Options {
     double seconds = 60;      // each streaming measurement
     double idleSeconds = 10;  // the waiting measurement
@@ -254,13 +227,13 @@ int MeasureVantorel(const Options& o, FrameTally& capture, FrameTally& preview) 
     const double offCost = Report("sharpening off", MeasureCamera(o.seconds), capture, preview, kGoalDistinctFps);
 
     HWND dialog = ShownPinDialog();
-    if (!dialog || !SetSharpening(dialog, true)) {
+    if (!dialog || !SetSharpening(dialog, true, kStrengthPosition)) {
         std::fprintf(stderr, "wine_stream: no \"Camera setting\" dialog with sharpening controls\n");
         return 1;
     }
     Sleep(kSettleMs);
     Report("sharpening on, strength 1.0", MeasureCamera(o.seconds), capture, preview, kGoalSharpenedFps);
-    if (!SetSharpening(dialog, false)) {
+    if (!SetSharpening(dialog, false, kStrengthPosition)) {
         std::fprintf(stderr, "wine_stream: sharpening did not switch off again\n");
         return 1;
     }

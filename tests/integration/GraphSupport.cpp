@@ -9,6 +9,9 @@
 
 #include "praxo/praxo_sim.h"
 #include "quillon/quillon_sim.h"
+#include "settings_quillon/SettingsIds.h"
+
+#include <commctrl.h>
 
 // strmiids carries these, but mingw's qedit.h does not declare them.
 EXTERN_C const CLSID CLSID_SampleGrabber;
@@ -325,6 +328,27 @@ FrameSize VideoSize(const AM_MEDIA_TYPE& type) {
     size.width = vih->bmiHeader.biWidth;
     size.height = vih->bmiHeader.biHeight;
     return size;
+}
+
+HWND ShownPinDialog() {
+    for (int i = 0; i < 100; ++i) {
+        std::vector<HWND> found = WindowsTitled(L"Camera setting");
+        if (!found.empty() && IsWindowVisible(found.front())) return found.front();
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+bool SetSharpening(HWND dialog, bool on, int position) {
+    HWND box = support::FindControl(dialog, IDQ_SHARPEN_ON);
+    HWND slider = support::FindControl(dialog, IDQ_SHARPEN);
+    if (!box || !slider) return false;
+    if (on) {
+        SendMessageW(slider, TBM_SETPOS, TRUE, position);
+        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+    }
+    if ((SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) SendMessageW(box, BM_CLICK, 0, 0);
+    return (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == on;
 }
 
 int SettledThreadCount(int notAbove) {

@@ -179,6 +179,14 @@ void DeleteMediaType(AM_MEDIA_TYPE* type);
 // Width and height of a video type's header; 0 x 0 for another kind of type.
 FrameSize VideoSize(const AM_MEDIA_TYPE& type);
 
+// Vantorel.dll's "Camera setting" dialog once its thread has shown it (null after five
+// seconds without one).
+HWND ShownPinDialog();
+// Sharpening switched on at a slider position (strength 0.1 x position) or off, as a
+// user does it: the slider dragged to its place, then a click on "Strength". True when
+// the check box ends as asked.
+bool SetSharpening(HWND dialog, bool on, int position);
+
 // Threads of this process as the toolhelp snapshot reports them.
 int ProcessThreadCount();
 // The thread count once it has come down to notAbove, or after five seconds: ended

@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "GraphSupport.h"
-
-#include <commctrl.h>
 #include "filter/UnsharpMask.h"
 #include "quillon/quillon_sim.h"
 #include "settings_quillon/SettingsIds.h"
@@ -74,16 +72,6 @@ private:
     long m_Count = 0;
 };
 
-// The pin dialog once its thread has shown it.
-HWND ShownPinDialog() {
-    for (int i = 0; i < 100; ++i) {
-        std::vector<HWND> found = WindowsTitled(L"Camera setting");
-        if (!found.empty() && IsWindowVisible(found.front())) return found.front();
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 // The dialog's thread ends it when it next looks at its queue.
 bool PinDialogGone() {
     for (int i = 0; i < 40; ++i) {
@@ -91,17 +79,6 @@ bool PinDialogGone() {
         Sleep(50);
     }
     return false;
-}
-
-// As a user does it: a click on the check box, the slider dragged to a position.
-void SwitchSharpeningOn(HWND dialog, int position) {
-    HWND box = support::FindControl(dialog, IDQ_SHARPEN_ON);
-    HWND slider = support::FindControl(dialog, IDQ_SHARPEN);
-    ASSERT_TRUE(box && slider);
-    SendMessageW(slider, TBM_SETPOS, TRUE, position);
-    SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
-    SendMessageW(box, BM_CLICK, 0, 0);
-    ASSERT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
 // Frame counters of the whole frames, each pin getting every frame once: strictly
@@ -189,7 +166,7 @@ TEST_F(VantorelStream, SharpeningFromThePinDialogChangesTheFrameExactlyAsUnsharp
     ASSERT_EQ(static_cast<long>(plain.size()), kFrameBytes);
     ASSERT_EQ(capture.SampleAfter(capture.Count(), 5000), plain) << "the picture still moves after the loss";
 
-    ASSERT_NO_FATAL_FAILURE(SwitchSharpeningOn(dialog, 10));  // strength 1.0
+    ASSERT_TRUE(SetSharpening(dialog, true, 10));  // strength 1.0
     std::vector<BYTE> sharpened = capture.SampleAfter(capture.Count() + 3, 5000);
     ASSERT_EQ(static_cast<long>(sharpened.size()), kFrameBytes);
 
