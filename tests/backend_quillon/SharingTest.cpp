@@ -34,19 +34,32 @@ protected:
         QuillonSim_SetFrameRate(framesPerSecond);
     }
     // Stops both engines first, which ends every wait still running, then lets them go.
+    // A reader that a fault left waiting on a signal nobody ends is woken here too.
     void TearDown() override {
         QuillonSim_HoldDecode(0);
         for (auto* camera : {&m_First, &m_Second})
             if (*camera) {
                 (*camera)->Stop();
                 (*camera)->UnInit();
+                (*camera)->m_FrameReady.End();
             }
-        m_Pending.clear();
         m_Second.reset();
         m_First.reset();
     }
     static CameraDevice& Device() { return CameraDevice::Instance(); }
     static bool Running() { return Device().m_Running; }
+
+    // Whether the reader ended within `bound`. One that did not is woken by ending both
+    // engines' signals (a fault left it waiting on a signal nobody ends), so that the
+    // failure is reported rather than hanging the program.
+    template <typename T>
+    bool Finished(std::future<T>& reader, std::chrono::seconds bound) {
+        if (reader.wait_for(bound) == std::future_status::ready) return true;
+        for (auto* camera : {&m_First, &m_Second})
+            if (*camera) (*camera)->m_FrameReady.End();
+        reader.wait();
+        return false;
+    }
 
     void Stream(std::unique_ptr<CCamera>& camera) {
         if (!camera) camera = std::make_unique<CCamera>();
@@ -56,8 +69,7 @@ protected:
 
     // Whether the engine's picture moves on, read as a pin's streaming thread reads it:
     // a new reader's first copy is whatever the buffer holds, each later one waits for a
-    // newer frame, and the last two must carry a picture, the second one newer. A reader
-    // that waits past the bound is left to TearDown, which wakes it.
+    // newer frame, and the last two must carry a picture, the second one newer.
     bool FramesMove(CCamera& camera) {
         BITMAPINFOHEADER header = {};
         camera.GetImageInfo(&header);
@@ -70,16 +82,11 @@ protected:
             }
             return counters[1] >= 0 && counters[2] > counters[1] ? 1 : 0;
         });
-        if (moved.wait_for(kFrameWait) != std::future_status::ready) {
-            m_Pending.push_back(std::move(moved));
-            return false;
-        }
-        return moved.get() == 1;
+        return Finished(moved, kFrameWait) && moved.get() == 1;
     }
 
     std::unique_ptr<CCamera> m_First;
     std::unique_ptr<CCamera> m_Second;
-    std::vector<std::future<int>> m_Pending;
 };
 
 // A device list or a format probe makes and releases an instance while another one
@@ -147,7 +154,9 @@ TEST_F(SharingTest, BothStreamAtOnceAndEachReaderGetsEveryFrame) {
         std::async(std::launch::async, read, std::ref(*m_Second)),
         std::async(std::launch::async, read, std::ref(*m_Second)),
     };
-    for (auto& reader : readers) ASSERT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(20)));
+    bool finished = true;
+    for (auto& reader : readers) finished = Finished(reader, std::chrono::seconds(20)) && finished;
+    ASSERT_TRUE(finished);
     for (std::size_t r = 0; r < std::size(readers); ++r) {
         SCOPED_TRACE("reader " + std::to_string(r));
         const std::vector<int> counters = readers[r].get();
@@ -204,7 +213,14 @@ TEST_F(SharingTest, ARunningStreamKeepsItsResolution) {
     Stream(m_First);
     ASSERT_TRUE(FramesMove(*m_First));
 
+    // A filter created meanwhile streams at the running size.
     m_Second = std::make_unique<CCamera>();
+    ASSERT_EQ(1, m_Second->Init(0));
+    EXPECT_EQ(640, m_Second->m_Width);
+    EXPECT_EQ(480, m_Second->m_Height);
+    EXPECT_EQ(640 * 480 * 3, m_Second->GetImage(nullptr, 0));
+    EXPECT_EQ(3, m_Second->Confg.m_Format.m_Resolution);
+
     CameraConfig request = m_Second->Confg;
     request.m_Format.m_Resolution = 4;
     QuillonSim_ClearCallLog();
@@ -219,10 +235,7 @@ TEST_F(SharingTest, ARunningStreamKeepsItsResolution) {
     EXPECT_EQ(0, Device().SetResolution(1));
     EXPECT_TRUE(CallsTo("SetResolution").empty());
 
-    ASSERT_EQ(1, m_Second->Init(0));
     EXPECT_EQ(640, m_Second->m_Width);
-    EXPECT_EQ(480, m_Second->m_Height);
-    EXPECT_EQ(640 * 480 * 3, m_Second->GetImage(nullptr, 0));
     ASSERT_EQ(1, m_Second->Play());
     EXPECT_TRUE(FramesMove(*m_Second));
     EXPECT_TRUE(FramesMove(*m_First));
@@ -245,6 +258,26 @@ TEST_F(SharingTest, ARunningStreamKeepsItsResolution) {
     EXPECT_TRUE(FramesMove(*m_Second));
 }
 
+// An engine initialised while another one alone changed the camera's size picks the new
+// size up when it plays.
+TEST_F(SharingTest, AnEngineThatPlaysLaterStreamsAtTheSizeAnotherOneSet) {
+    Start(kFive, 30);  // 640x480 (index 3) current
+    m_First = std::make_unique<CCamera>();
+    ASSERT_EQ(1, m_First->Init(0));
+    Stream(m_Second);
+    CameraConfig request = m_Second->Confg;
+    request.m_Format.m_Resolution = 4;
+    EXPECT_EQ(1, m_Second->SetConfig(&request));
+    ASSERT_EQ(4, Device().GetResolution());
+    EXPECT_EQ(640, m_First->m_Width);
+
+    ASSERT_EQ(1, m_First->Play());
+    EXPECT_EQ(320, m_First->m_Width);
+    EXPECT_EQ(240, m_First->m_Height);
+    EXPECT_EQ(320 * 240 * 3, m_First->GetImage(nullptr, 0));
+    EXPECT_TRUE(FramesMove(*m_First));
+}
+
 // A lost camera ends the waits of every engine's readers; their Stops start nothing. The
 // decode is held, so no frame comes and both readers wait until the camera goes.
 TEST_F(SharingTest, ALostCameraWakesEveryEnginesReaders) {
@@ -262,10 +295,10 @@ TEST_F(SharingTest, ALostCameraWakesEveryEnginesReaders) {
         std::async(std::launch::async, wait, std::ref(*m_Second)),
     };
     for (auto& reader : waiting)
-        ASSERT_EQ(std::future_status::timeout, reader.wait_for(std::chrono::milliseconds(300)));
+        EXPECT_EQ(std::future_status::timeout, reader.wait_for(std::chrono::milliseconds(300)));
     QuillonSim_RemoveCamera(0);
     for (auto& reader : waiting) {
-        ASSERT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(3)));
+        EXPECT_TRUE(Finished(reader, std::chrono::seconds(3)));
         EXPECT_EQ(0, reader.get());
     }
     EXPECT_TRUE(WaitUntil([] { return !Running(); }));
