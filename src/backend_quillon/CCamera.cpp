@@ -248,6 +248,8 @@ int CCamera::SetConfig(CameraConfig* config) {
 // stream keeps the camera at its size.
 bool CCamera::ApplyResolution(int index) {
     CameraDevice& device = Device();
+    // Held across the check and the change, so no engine starts playing in between.
+    platform::AutoLock play(device.m_PlayLock);
     if (index != device.GetResolution() && device.Players() > m_Playing) return false;
     device.SetResolution(index, m_Playing);
     if (m_Inited) SizeFrame();
