@@ -272,11 +272,17 @@ TEST_F(AcquisitionTest, OnlyTheNewestOfThreeRawFramesIsDecodedNext) {
     ASSERT_GT(held, 0);
     const int delivered = QuillonSim_RawFramesDelivered();
     ASSERT_TRUE(WaitUntil([&] { return QuillonSim_RawFramesDelivered() >= delivered + 3; }));
+    // No fourth frame may come while the two decodes are counted, however slowly this
+    // machine runs them.
+    QuillonSim_SetFrameRate(0.2);
     QuillonSim_HoldDecode(0);
     ASSERT_TRUE(WaitFrames(2));
     const std::vector<unsigned char> frame = Output();
     EXPECT_EQ(2, QuillonSim_DecodeCalls());
     EXPECT_EQ(held + 3, QuillonSim_FrameCounterAt(frame.data(), 64, 48, 0, 0));
+    // Back to the camera's own rate, so the fetch now waiting five seconds for its
+    // frame does not hold up the stop.
+    QuillonSim_SetFrameRate(0);
 }
 
 TEST_F(AcquisitionTest, GreyFramesBecomeThreeEqualBytesPerPixel) {
