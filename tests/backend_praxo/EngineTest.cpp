@@ -433,14 +433,11 @@ TEST_F(EngineTest, OperationsNameThemselves) {
 
 #include "platform/DeviceWatch.h"
 #include "platform/StringTable.h"
+#include "support/WindowSearch.h"
 
 namespace {
 
-bool WindowsCanBeCreated() {
-    HWND probe = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    if (probe) DestroyWindow(probe);
-    return probe != nullptr;
-}
+using support::WindowsCanBeCreated;
 
 // The test program carries a template 107, so the hidden window really exists here.
 TEST_F(EngineTest, DeviceWatchWindowEndsWithUnInitAndWithTheEngine) {

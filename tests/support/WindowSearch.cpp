@@ -30,6 +30,12 @@ BOOL CALLBACK MatchControl(HWND window, LPARAM data) {
 
 }  // namespace
 
+bool WindowsCanBeCreated() {
+    HWND probe = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (probe) DestroyWindow(probe);
+    return probe != nullptr;
+}
+
 std::vector<HWND> WindowsTitled(const wchar_t* title) {
     WindowSearch search{title, {}};
     EnumWindows(CollectTitled, reinterpret_cast<LPARAM>(&search));

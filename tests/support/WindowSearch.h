@@ -7,6 +7,9 @@
 
 namespace support {
 
+// False in a Wine prefix without a window driver, where tests of real windows skip.
+bool WindowsCanBeCreated();
+
 // Top-level windows of this process whose title is exactly `title`.
 std::vector<HWND> WindowsTitled(const wchar_t* title);
 // The title, read without sending the window a message.
