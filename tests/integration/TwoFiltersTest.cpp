@@ -12,7 +12,9 @@ namespace {
 
 using namespace integration;
 
-constexpr long kSamples = 10;
+// Enough samples that a busy machine's pause of a few frames is not taken for a picture
+// that stopped: NX7Filter delivers about two samples per camera frame.
+constexpr long kSamples = 30;
 constexpr DWORD kSampleWaitMs = 20000;
 // The small camera description: four resolutions, the first one current.
 constexpr int kResolutionCount = 4;
