@@ -2,32 +2,21 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <sstream>
 
 #include "platform/Clock.h"
-#include "platform/StringTable.h"
+#include "StringTables.h"
 #include "quillon/quillon_sim.h"
 #include "support/Module.h"
 
 namespace {
 
-// Only the strings the backend reads, as strings.rc carries them for the Wine build.
-const platform::StringEntry kStrings[] = {
-    {3, "Vantorel Camera (Strata)"},
-    {4, "0"},
-    {5, "\\PlugIn Configue\\"},
-    {6, "DshowConfig.ini"},
-    {7, "1"},
-};
-
-void UseBackendStrings() { platform::UseStringTable(kStrings, std::size(kStrings)); }
-
 std::string NameOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 }  // namespace
 
-void PrepareModule() { support::PrepareModule(UseBackendStrings); }
+// Natively the deliverable's own string table; under Wine strings.rc carries it.
+void PrepareModule() { support::PrepareModule(UseVantorelStrings); }
 
 void ResetWorld(const char* description) {
     PrepareModule();
