@@ -58,7 +58,7 @@ CCamera::CCamera() {
     device.SetName(device.DeviceName(0));
     device.ResumeDevice();
     device.GetExposure();
-    m_SetRes = LoadSetRes();
+    KeepSetRes(StoredSetRes());
 }
 
 // Acquisition may go on for another engine: the adapter lets go of this engine's buffer
@@ -321,8 +321,18 @@ int CCamera::GetImageInfos(BITMAPINFOHEADER* headers, int* count) {
     return 1;
 }
 
-bool CCamera::LoadSetRes() { return platform::ProfileGetInt("p", "SetRes", 1, SettingsFile()) != 0; }
+namespace {
 
-bool CCamera::KeptSetRes() { return m_SetRes; }
+std::atomic<bool> g_SetRes{true};  // the module-wide "SetRes" value
+
+}  // namespace
+
+bool CCamera::StoredSetRes() { return platform::ProfileGetInt("p", "SetRes", 1, SettingsFile()) != 0; }
+
+bool CCamera::LoadSetRes() { return StoredSetRes(); }
+
+bool CCamera::KeptSetRes() { return g_SetRes.load(); }
+
+void CCamera::KeepSetRes(bool on) { g_SetRes.store(on); }
 
 void CCamera::SaveSetRes(bool on) { platform::ProfileWriteString("p", "SetRes", on ? "1" : "0", SettingsFile()); }

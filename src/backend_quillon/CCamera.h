@@ -35,10 +35,16 @@ public:
     int GetImage(unsigned char* destination, int capacity) override;
     int GetImageInfo(BITMAPINFOHEADER* header) override;
     int GetImageInfos(BITMAPINFOHEADER* headers, int* count) override;
+    // The "SetRes" switch as the file holds it now.
     bool LoadSetRes() override;
+    // The module-wide value: read from the file by every engine's construction, and
+    // set by the pin dialog's "Not set resolution next time".
     bool KeptSetRes() override;
-    // Writes the file only; the caller keeps its own value.
-    void SaveSetRes(bool on);
+    // The file's value, for callers without an engine at hand.
+    static bool StoredSetRes();
+    // Writes the file only; the caller keeps the module-wide value itself.
+    static void SaveSetRes(bool on);
+    static void KeepSetRes(bool on);
 
     platform::Lock m_Lock;  // re-entrant: Init calls SetConfig while holding it
     bool m_SdkOpen = false;
@@ -66,7 +72,6 @@ private:
     uint64_t LastCopied();
     void Copied(uint64_t frame);
 
-    bool m_SetRes = true;  // "SetRes" as read at construction
     std::mutex m_ReadersLock;
     std::map<std::thread::id, uint64_t> m_LastCopied;  // under m_ReadersLock
     uint64_t m_FirstFrame = 0;  // a reader's starting point, under m_ReadersLock

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "platform/Controls.h"
-#include "settings_praxo/PanelClock.h"
+#include "filter/PanelClock.h"
 
 class CameraDevice;
 struct ValueRange;

@@ -8,7 +8,7 @@
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
 #include "platform/Win32Controls.h"
-#include "settings_praxo/PanelClock.h"
+#include "filter/PanelClock.h"
 #include "settings_praxo/PinDialog.h"
 #include "settings_praxo/SettingsIds.h"
 #include "resources/resource.h"
@@ -23,7 +23,7 @@ namespace {
 // What one dialog window carries in its user data, freed when the window goes.
 struct PinDialogWindow {
     explicit PinDialogWindow(HWND dialog)
-        : controls(dialog), logic(controls, *CameraDevice::Instance(), SystemClock()) {}
+        : controls(dialog), logic(controls, *CameraDevice::Instance(), SystemPanelClock()) {}
     platform::Win32Controls controls;
     PinDialog logic;
 };
@@ -39,7 +39,7 @@ INT_PTR CALLBACK PinDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_INITDIALOG: {
         platform::NullControls none;
-        PinDialog(none, *CameraDevice::Instance(), SystemClock()).SetToDlgBeforeHandle();
+        PinDialog(none, *CameraDevice::Instance(), SystemPanelClock()).SetToDlgBeforeHandle();
         return TRUE;
     }
     case WM_NOTIFY: {

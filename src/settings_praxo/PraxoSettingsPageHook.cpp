@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "backend_praxo/CameraDevice.h"
-#include "settings_praxo/PanelClock.h"
+#include "filter/PanelClock.h"
 #include "settings_praxo/SettingsIds.h"
 #include "settings_praxo/SettingsPage.h"
 
@@ -11,7 +11,7 @@ namespace settings_praxo {
 namespace {
 
 std::unique_ptr<SettingsPageLogic> CreatePage(std::function<void()> markDirty) {
-    return std::make_unique<SettingsPage>(*CameraDevice::Instance(), SystemClock(), std::move(markDirty));
+    return std::make_unique<SettingsPage>(*CameraDevice::Instance(), SystemPanelClock(), std::move(markDirty));
 }
 
 const SettingsPageHook kHook = {IDD_SETTINGS_PANEL, CreatePage};

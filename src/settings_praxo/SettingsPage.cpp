@@ -6,25 +6,18 @@
 
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
-#include "settings_praxo/ExposureScale.h"
+#include "filter/ExposureScale.h"
 #include "settings_praxo/SettingsIds.h"
 
 namespace settings_praxo {
 
 SettingsPanel::SettingsPanel(platform::Controls& controls, CameraDevice& device, PanelClock& clock,
-                             std::function<void()> setPageDirty, uint32_t activateTick,
-                             const platform::Rect& dialogRect, const platform::Rect& scrollRect)
-    : CameraPanel(controls, device, clock, kSettingsPanelProfile),
-      m_SetPageDirty(std::move(setPageDirty)),
-      m_ActivateTick(activateTick),
-      m_rcDlg(dialogRect),
-      m_rcScroll(scrollRect) {}
+                             PageDirtying& dirtying)
+    : CameraPanel(controls, device, clock, kSettingsPanelProfile), m_Dirtying(dirtying) {}
 
-void SettingsPanel::CommandSeen(int, int) { m_SetPageDirty(); }
+void SettingsPanel::CommandSeen(int, int) { m_Dirtying.SetPageDirty(); }
 
-void SettingsPanel::SliderApplied() {
-    if (m_Clock.Now() - m_ActivateTick > kDirtyGraceMs) m_SetPageDirty();
-}
+void SettingsPanel::SliderApplied() { m_Dirtying.SliderApplied(); }
 
 void SettingsPanel::AfterCommand(int id) {
     if (id == IDC_AE_ENABLE || id == IDC_TEAM_LOAD || id == IDC_DEFAULT || id == IDC_WB_AUTO) CameraEnableWindow();
@@ -171,22 +164,6 @@ void SettingsPanel::GetFromDlg(CameraConfig& config) {
     config.m_Team = m_Device.GetTeamIndex();
 }
 
-void SettingsPanel::OnVScroll(int request, int trackPosition) {
-    int p = m_Controls.GetScrollPos();
-    int q = p;
-    switch (request) {
-    case platform::kScrollLineUp: q = std::max(p - 10, 0); break;
-    case platform::kScrollLineDown: q = std::min(p + 10, 100); break;
-    case platform::kScrollThumbTrack: q = trackPosition; break;
-    case platform::kScrollThumbPosition: break;
-    default: return;
-    }
-    m_Controls.SetScrollPos(q);
-    int dy = (p - q) * (m_rcDlg.Height() - m_rcScroll.Height() + 20) / 100;
-    m_ContentOffset += dy;
-    m_Controls.ScrollContents(dy, m_rcScroll);
-}
-
 void SettingsPanel::Load() {
     CameraDevice& d = m_Device;
     platform::Controls& c = m_Controls;
@@ -314,84 +291,15 @@ void SettingsPanel::Default() {
     c.SetCheck(IDC_MONOCHROME, false);
 }
 
-void SettingsPanel::SetScrollRect(const platform::Rect& scrollRect) {
-    // Line steps round each on their own, so the way back is the sum of what was moved.
-    if (m_ContentOffset != 0) m_Controls.ScrollContents(-m_ContentOffset, m_rcScroll);
-    m_ContentOffset = 0;
-    m_Controls.SetScrollPos(0);
-    m_rcScroll = scrollRect;
-}
-
 // ---- The page ----
 
-namespace {
-
-// The page's client area less the frame's margins.
-platform::Rect VisiblePart(const platform::Rect& pageClient) {
-    return {0, 0, std::max(pageClient.Width() - 6, 0), std::max(pageClient.Height() - 50, 0)};
-}
-
-}  // namespace
-
 SettingsPage::SettingsPage(CameraDevice& device, PanelClock& clock, std::function<void()> markDirty)
-    : m_Device(device), m_Clock(clock), m_MarkDirty(std::move(markDirty)) {}
-
-SettingsPage::~SettingsPage() = default;
-
-void SettingsPage::OnConnect(std::unique_ptr<ConfigureLink> link) {
-    platform::DebugOutput("PropertyPage::OnConnect");
-    m_Configure = std::move(link);
-    if (m_Configure) m_Configure->GetConfig(&m_Config);
-}
-
-void SettingsPage::OnDisconnect() {
-    platform::DebugOutput("PropertyPage::OnDisconnect");
-    m_Configure.reset();
-}
-
-void SettingsPage::OnInitDialog() {
-    if (m_Panel) m_Panel->OnInitDialog();
-}
-
-void SettingsPage::OnVScroll(int request, int trackPosition) {
-    if (m_Panel) m_Panel->OnVScroll(request, trackPosition);
-}
-
-void SettingsPage::Activate(platform::Controls& panel, const platform::Rect& panelRect,
-                            const platform::Rect& pageClient) {
-    m_rcDlg = {0, 0, panelRect.Width(), panelRect.Height()};
-    m_rcScroll = VisiblePart(pageClient);
-    m_dwActivateTick = m_Clock.Now();
-    m_TeamAtDeactivation = 0;
-    m_Panel.reset();
-    m_Panel = std::make_unique<SettingsPanel>(panel, m_Device, m_Clock, [this] { SetPageDirty(); },
-                                              m_dwActivateTick, m_rcDlg, m_rcScroll);
-}
-
-bool SettingsPage::Resize(const platform::Rect& pageClient) {
-    m_rcScroll = VisiblePart(pageClient);
-    if (m_Panel) m_Panel->SetScrollRect(m_rcScroll);
-    return NeedsScrolling();
-}
-
-// The record goes back as it came; the panel's controls are not read here.
-void SettingsPage::OnDeactivate() {
-    platform::DebugOutput("PropertyPage::OnDeactivate");
-    if (m_Configure) m_Configure->SetConfig(&m_Config);
-    if (m_Panel) m_TeamAtDeactivation = m_Panel->TeamIndex();
-    m_Panel.reset();
-}
-
-void SettingsPage::OnApplyChanges() {
-    platform::DebugOutput("PropertyPage::OnApplyChanges");
-    m_Device.SaveTeam(m_Panel ? m_Panel->TeamIndex() : m_TeamAtDeactivation);
-    if (m_Panel) m_Panel->GetFromDlg(m_Config);
-    if (m_Configure) m_Configure->SetConfig(&m_Config);
-}
-
-void SettingsPage::SetPageDirty() {
-    platform::DebugOutput("PropertyPage::SetPageDirty");
-    if (m_MarkDirty) m_MarkDirty();
-}
+    : SettingsPageFrame(
+          clock, [&device](int team) { device.SaveTeam(team); },
+          [&device, &clock](platform::Controls& controls, CameraConfig&,
+                            PageDirtying& dirtying) -> std::unique_ptr<SettingsPanelLogic> {
+              return std::make_unique<SettingsPanel>(controls, device, clock, dirtying);
+          },
+          std::move(markDirty)) {}
 
 }  // namespace settings_praxo

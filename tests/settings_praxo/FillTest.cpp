@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "PageRig.h"
-#include "settings_praxo/ExposureScale.h"
+#include "filter/ExposureScale.h"
 #include "settings_praxo/SettingsIds.h"
 
-using settings_praxo::ExposureMicroseconds;
-using settings_praxo::ExposureSteps;
 
 namespace {
 

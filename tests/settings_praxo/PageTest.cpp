@@ -229,9 +229,8 @@ TEST(SettingsScroll, RequestsMoveTheContents) {
         SCOPED_TRACE(c.request);
         PageRig rig;
         rig.page.Activate(rig.ui, {0, 0, 400, 1000}, {0, 0, 406, 600});
-        settings_praxo::SettingsPanel& panel = *rig.page.Panel();
         rig.ui.SetScrollPos(c.start);
-        panel.OnVScroll(c.request, c.track);
+        rig.page.OnVScroll(c.request, c.track);
         EXPECT_EQ(rig.ui.GetScrollPos(), c.wantPos);
         EXPECT_EQ(rig.ui.ContentOffset(), c.wantOffset);
     }
@@ -240,13 +239,13 @@ TEST(SettingsScroll, RequestsMoveTheContents) {
 // The frame sizes the page after the panel exists: the page's real size decides.
 TEST(SettingsScroll, ThePagesRealSizeDecidesAndTheLowestControlsComeIntoView) {
     PageRig rig;
-    settings_praxo::SettingsPanel& panel = rig.Open();  // panel 894 high, template page 978
+    rig.Open();  // panel 894 high, template page 978
     EXPECT_FALSE(rig.page.NeedsScrolling());
 
     // A frame with less room: 600 high leaves 550 visible.
     EXPECT_TRUE(rig.page.Resize({0, 0, 420, 600}));
     EXPECT_EQ(rig.page.ScrollRect().Height(), 550);
-    for (int i = 0; i < 10; ++i) panel.OnVScroll(platform::kScrollLineDown, 0);
+    for (int i = 0; i < 10; ++i) rig.page.OnVScroll(platform::kScrollLineDown, 0);
     EXPECT_EQ(rig.ui.GetScrollPos(), 100);
     // At the end the panel's bottom (Save, Load and the resolution box) is inside the view.
     EXPECT_LE(894 + rig.ui.ContentOffset(), 550);

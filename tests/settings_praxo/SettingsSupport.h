@@ -10,7 +10,7 @@
 #include "filter/CameraConfig.h"
 #include "filter/ConfigureLink.h"
 #include "platform/MemoryControls.h"
-#include "settings_praxo/PanelClock.h"
+#include "filter/PanelClock.h"
 #include "support/ModuleFiles.h"
 #include "support/Simulator.h"
 
@@ -22,7 +22,7 @@ void PrepareModule();
 std::string Camera(const std::string& lines = "");
 
 // Time stands still until the test or a pause moves it.
-class FakeClock final : public settings_praxo::PanelClock {
+class FakeClock final : public PanelClock {
 public:
     uint32_t Now() override { return m_Now; }
     void Sleep(uint32_t milliseconds) override;

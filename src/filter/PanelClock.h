@@ -3,8 +3,6 @@
 // grace period and the waits without sleeping.
 #include <cstdint>
 
-namespace settings_praxo {
-
 class PanelClock {
 public:
     virtual ~PanelClock() = default;
@@ -14,6 +12,4 @@ public:
 };
 
 // The system tick count and sleep.
-PanelClock& SystemClock();
-
-}  // namespace settings_praxo
+PanelClock& SystemPanelClock();

@@ -1,8 +1,7 @@
-#include "settings_praxo/PanelClock.h"
+#include "filter/PanelClock.h"
 
 #include "platform/Clock.h"
 
-namespace settings_praxo {
 namespace {
 
 class TickClock final : public PanelClock {
@@ -13,9 +12,7 @@ public:
 
 }  // namespace
 
-PanelClock& SystemClock() {
+PanelClock& SystemPanelClock() {
     static TickClock clock;
     return clock;
 }
-
-}  // namespace settings_praxo

@@ -5,8 +5,6 @@
 // a whole number counts as that number before truncation. The millionth is absolute:
 // 999.9996 ms is 999999 us, not a second.
 
-namespace settings_praxo {
-
 // How close to a whole number a quotient must lie to count as it.
 constexpr double kWholeStepTolerance = 1e-6;
 
@@ -19,4 +17,3 @@ int ExposureMicroseconds(double milliseconds);
 // Plain truncation toward zero, kept inside the int range (slider ranges, gains).
 int TruncateToInt(double value);
 
-}  // namespace settings_praxo

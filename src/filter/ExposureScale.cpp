@@ -1,10 +1,9 @@
-#include "settings_praxo/ExposureScale.h"
+#include "filter/ExposureScale.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-namespace settings_praxo {
 namespace {
 
 // The adapter writes the exposure as a float, so the camera may hand back the float
@@ -45,4 +44,3 @@ int ExposureMicroseconds(double milliseconds) {
     return Snapped(milliseconds * 1000.0, FloatSpread(milliseconds) * 1000.0);
 }
 
-}  // namespace settings_praxo

@@ -1,0 +1,92 @@
+#include "SettingsSupport.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "StringTables.h"
+#include "platform/Clock.h"
+#include "quillon/quillon_sim.h"
+#include "support/Module.h"
+#include "support/ModuleFiles.h"
+
+// Natively the deliverable's own string table; under Wine strings.rc carries it.
+void PrepareModule() { support::PrepareModule(UseVantorelStrings); }
+
+std::string Camera(const std::string& lines) { return "cameras = 1\n[camera]\n" + lines; }
+
+void FakeClock::Sleep(uint32_t milliseconds) {
+    m_Pauses.emplace_back(milliseconds, CallLog().size());
+    m_Now += milliseconds;
+}
+
+CameraWorld::CameraWorld(const std::string& description) {
+    PrepareModule();
+    QuillonSim_HoldDecode(0);
+    QuillonSim_SetFault(nullptr, 0, 0, 0);
+    QuillonSim_SetUnpaced(0);
+    QuillonSim_SetFrameRate(0);
+    if (QuillonSim_Reset(description.c_str()) != 1) std::abort();
+    support::RemoveIni();
+    support::RemoveSavedConfiguration();
+    m_Device.SetName(m_Device.DeviceName(0));
+    QuillonSim_ClearCallLog();
+}
+
+CameraWorld::~CameraWorld() {
+    if (m_Acquiring) m_Device.LeaveCapture();
+    QuillonSim_SetFault(nullptr, 0, 0, 0);
+}
+
+bool CameraWorld::Acquire() {
+    if (!m_Acquiring) {
+        m_Device.JoinCapture();
+        m_Acquiring = true;
+    }
+    for (int i = 0; i < 2000; ++i) {
+        if (m_Device.m_Running && QuillonSim_DecodeCalls() > 0) break;
+        platform::SleepMs(5);
+    }
+    const bool ready = m_Device.m_Running && QuillonSim_DecodeCalls() > 0;
+    QuillonSim_ClearCallLog();
+    return ready;
+}
+
+std::vector<std::string> CallLog() {
+    const int length = QuillonSim_GetCallLog(nullptr, 0);
+    std::string text(std::size_t(length) + 1, '\0');
+    QuillonSim_GetCallLog(&text[0], length + 1);
+    text.resize(std::size_t(length));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+void ClearCallLog() { QuillonSim_ClearCallLog(); }
+
+std::vector<std::string> CallsTo(const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& line : CallLog())
+        if (line.substr(0, line.find(' ')) == name) found.push_back(line);
+    return found;
+}
+
+int FindCall(const std::vector<std::string>& log, const std::string& line, int from) {
+    for (std::size_t i = from < 0 ? 0 : std::size_t(from); i < log.size(); ++i)
+        if (log[i] == line) return static_cast<int>(i);
+    return -1;
+}
+
+double Setting(const char* name) { return QuillonSim_ReadSetting(name); }
+
+long RecordingLink::GetConfig(CameraConfig* config) {
+    ++m_Record.gets;
+    *config = m_Record.handedOut;
+    return 0;
+}
+
+long RecordingLink::SetConfig(CameraConfig* config) {
+    m_Record.sets.push_back(*config);
+    return 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The world a legacy settings test runs in: private folders and the module strings, a
+// fresh simulated camera, an adapter named after it, a clock the test moves, and the
+// simulator's call log.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend_quillon/CameraDevice.h"
+#include "filter/CameraConfig.h"
+#include "filter/ConfigureLink.h"
+#include "filter/PanelClock.h"
+
+// Folders and strings; safe to call many times.
+void PrepareModule();
+
+// One camera: "[camera]" followed by these lines (e.g. "model = PVM120\n").
+std::string Camera(const std::string& lines = "");
+
+// Time stands still until the test or a pause moves it.
+class FakeClock final : public PanelClock {
+public:
+    uint32_t Now() override { return m_Now; }
+    void Sleep(uint32_t milliseconds) override;
+    void Advance(uint32_t milliseconds) { m_Now += milliseconds; }
+    // Each pause, and how many library calls had been logged when it began.
+    std::vector<std::pair<uint32_t, std::size_t>> m_Pauses;
+
+private:
+    uint32_t m_Now = 50000;
+};
+
+// A fresh simulator from the description (no faults, an empty call log, no INI and no
+// configuration file) and an adapter named after its first camera. The adapter's
+// acquisition is stopped when the world goes.
+class CameraWorld {
+public:
+    explicit CameraWorld(const std::string& description);
+    ~CameraWorld();
+    CameraWorld(const CameraWorld&) = delete;
+    CameraWorld& operator=(const CameraWorld&) = delete;
+
+    CameraDevice& Device() { return m_Device; }
+    // Starts acquisition and waits until a raw frame is ready, so the white-balance
+    // calculations that need one can run; false when none came.
+    bool Acquire();
+
+private:
+    CameraDevice m_Device;
+    bool m_Acquiring = false;
+};
+
+// The simulator's call log, one entry per call ("NAME arg ..."), and parts of it.
+std::vector<std::string> CallLog();
+void ClearCallLog();
+std::vector<std::string> CallsTo(const std::string& name);
+// Index of the first entry equal to `line` at or after `from`; -1 when there is none.
+int FindCall(const std::vector<std::string>& log, const std::string& line, int from = 0);
+// The simulator's value of a setting (QuillonSim_ReadSetting).
+double Setting(const char* name);
+
+// Records what passes through IConfigure.
+struct ConfigureRecord {
+    int gets = 0;
+    std::vector<CameraConfig> sets;
+    CameraConfig handedOut;
+};
+
+class RecordingLink final : public ConfigureLink {
+public:
+    explicit RecordingLink(ConfigureRecord& record) : m_Record(record) {}
+    long GetConfig(CameraConfig* config) override;
+    long SetConfig(CameraConfig* config) override;
+
+private:
+    ConfigureRecord& m_Record;
+};
