@@ -73,10 +73,12 @@ protected:
 
     // Building blocks of the fills.
     ExposureRange ReadExposureRange();
-    // Both ends at once, whole values; a trackbar keeps its position inside the range.
+    // Both ends, whole values (not packed into 16-bit halves); a trackbar keeps its
+    // position inside the range.
     void SetSliderRange(int id, int minimum, int maximum);
     // From the camera's [minimum, maximum] of that setting (the range queries' first two
-    // values); false when the query answered -4 (no such feature).
+    // values); false when the query answered -4 (no such feature). The three channel
+    // gains share one range: any of them sets all three.
     bool SetRangeFromCamera(int id);
     void PlaceSlider(int id, int position);  // with redraw: the paint applies it
     // SetToDlg's rounding up: (e - min + step - 0.0000001) / step, truncated.
@@ -96,7 +98,8 @@ protected:
     // The frame-speed radio by the record's m_Speed and the model's class, as every fill
     // but the page's first step does it.
     void ShowSpeedOfRecord(int speed);
-    // The team radio of index 0..3; any other value checks none anew (the range is cleared).
+    // The team radio of index 0..3, clearing the radios' whole identifier range; any other
+    // value touches no radio.
     void CheckTeam(int index);
     // GetChannelGain into the three sliders (red, green, blue).
     void PlaceChannelGainsFromCamera(int* red = nullptr, int* green = nullptr, int* blue = nullptr);
