@@ -29,8 +29,16 @@ protected:
     void Command(int id) override;
 
 private:
-    void Default();
+    // SetToDlg's white-balance steps: the lock products' switch, product 30084's balance.
+    void ShowWhiteBalanceLock();
+    void BalanceAtStart();
+    // CalcWhiteBalance on the newest raw frame, mode 0.
+    int BalanceOnNewestFrame();
+    // The commands that differ from the panel's.
+    void AutoExposureToggled();
+    void FrameSpeedClicked(int id);
     void NotSetResolutionClicked();
+    void Default();
 
     CameraConfig& m_Record;
     SharpenControls m_Sharpen;

@@ -90,3 +90,10 @@ long RecordingLink::SetConfig(CameraConfig* config) {
     m_Record.sets.push_back(*config);
     return 0;
 }
+
+bool WaitForBalanceFrame() {
+    for (int i = 0; i < 2000 && QuillonSim_DecodeCalls() < 2; ++i) platform::SleepMs(5);
+    const bool ready = QuillonSim_DecodeCalls() >= 2;
+    QuillonSim_ClearCallLog();
+    return ready;
+}

@@ -77,3 +77,9 @@ public:
 private:
     ConfigureRecord& m_Record;
 };
+
+// After CameraWorld::Acquire: waits until the adapter's ready raw buffer holds a whole
+// frame. The first frame decoded leaves a still empty buffer in its place; from the
+// second decode on the ready buffer always holds a frame of the camera. Empties the call
+// log; false when no second frame came.
+bool WaitForBalanceFrame();
