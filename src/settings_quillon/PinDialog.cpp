@@ -10,9 +10,8 @@ namespace {
 
 // What a camera without a monochrome switch cannot use.
 constexpr std::initializer_list<int> kColourControls = {
-    IDQ_WHITE_BALANCE, IDQ_RED_GAIN,     IDQ_GREEN_GAIN,    IDQ_BLUE_GAIN,          IDQ_SATURATION,
-    IDQ_MONO,          IDQ_COLOR_GROUP,  IDQ_RED_CAPTION,   IDQ_GREEN_CAPTION,      IDQ_BLUE_CAPTION,
-    IDQ_SATURATION_CAPTION, IDQ_LOCK_WHITE_BALANCE,
+    IDQ_WHITE_BALANCE, IDQ_RED_GAIN,    IDQ_GREEN_GAIN,    IDQ_BLUE_GAIN,    IDQ_SATURATION,         IDQ_MONO,
+    IDQ_COLOR_GROUP,   IDQ_RED_CAPTION, IDQ_GREEN_CAPTION, IDQ_BLUE_CAPTION, IDQ_SATURATION_CAPTION, IDQ_LOCK_WHITE_BALANCE,
 };
 // What a model without image controls (no gamma, contrast, monochrome or target) greys out.
 constexpr std::initializer_list<int> kImageControls = {

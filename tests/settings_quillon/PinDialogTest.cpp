@@ -213,7 +213,8 @@ TEST(PinDialogFill, WhiteBalanceLockByProductAndState) {
         EXPECT_EQ(rig.ui.IsEnabled(IDQ_LOCK_WHITE_BALANCE), c.lockEnabled);
         EXPECT_EQ(rig.ui.IsEnabled(IDQ_WHITE_BALANCE), !c.lockEnabled);
         EXPECT_EQ(rig.ui.IsChecked(IDQ_LOCK_WHITE_BALANCE), c.lockChecked);
-        for (int id : {IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN}) EXPECT_EQ(rig.ui.IsEnabled(id), c.gainsEnabled) << id;
+        for (int id : {IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN})
+            EXPECT_EQ(rig.ui.IsEnabled(id), c.gainsEnabled) << id;
     }
 }
 
