@@ -17,6 +17,7 @@
 #include "praxo/praxo_sim.h"
 #include "support/Com.h"
 #include "support/Deliverable.h"
+#include "support/ModuleFiles.h"
 #include "support/UserSettings.h"
 
 const char* const kTestCamera =
@@ -250,4 +251,65 @@ HostWindow::HostWindow()
 
 HostWindow::~HostWindow() {
     if (m_Window) DestroyWindow(m_Window);
+}
+
+int SliderPosition(HWND trackbar) { return static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0)); }
+
+bool IsChecked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void PumpFor(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    WaitUntil([&] { return GetTickCount() - start >= milliseconds; });
+}
+
+void WriteUserSettings(const std::string& text) {
+    const std::string ini = support::SettingsIniPath();
+    // A new file rather than a rewritten one, so that the profile cache of this process
+    // (the filter's reads among them) reloads it instead of keeping an earlier test's.
+    DeleteFileA(ini.c_str());
+    CreateDirectoryA(ini.substr(0, ini.find_last_of('\\')).c_str(), nullptr);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    support::RemoveSavedConfiguration();
+}
+
+void ScreenshotIfWanted(HWND window, const char* name) {
+    const std::string folder = ScreenshotFolder();
+    if (folder.empty()) return;
+    // The window may belong to another thread: the update is sent there and painted
+    // before RedrawWindow returns; what the system draws behind it gets a moment more.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(300);
+    EXPECT_TRUE(SaveScreenshot(window, folder + name)) << name;
+}
+
+SitedPage::SitedPage(const CLSID& page, IUnknown* object) {
+    EXPECT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                               m_Page.ReleaseAndGetVoidAddress()),
+              S_OK);
+    if (!m_Page) return;
+    EXPECT_EQ(m_Page->SetPageSite(&site), S_OK);
+    IUnknown* objects[] = {object};
+    EXPECT_EQ(m_Page->SetObjects(1, objects), S_OK);
+    PROPPAGEINFO info = {};
+    EXPECT_EQ(m_Page->GetPageInfo(&info), S_OK);
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszDocString);
+    CoTaskMemFree(info.pszHelpFile);
+    RECT area = {0, 0, info.size.cx, info.size.cy};
+    EXPECT_EQ(m_Page->Activate(m_Host.Get(), &area, FALSE), S_OK);
+    m_Active = true;
+    EXPECT_EQ(m_Page->Show(SW_SHOW), S_OK);
+}
+
+HRESULT SitedPage::Deactivate() {
+    if (!m_Page || !m_Active) return S_FALSE;
+    m_Active = false;
+    return m_Page->Deactivate();
+}
+
+SitedPage::~SitedPage() {
+    if (!m_Page) return;
+    Deactivate();
+    m_Page->SetObjects(0, nullptr);
+    m_Page->SetPageSite(nullptr);
 }

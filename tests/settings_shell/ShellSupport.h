@@ -93,3 +93,40 @@ public:
 private:
     HWND m_Window;
 };
+
+// What the pages of either deliverable are read and driven by.
+int SliderPosition(HWND trackbar);
+bool IsChecked(HWND button);
+// Handles this thread's messages for a while: the pages' first paint and the grace after it.
+void PumpFor(DWORD milliseconds);
+
+// The per-user settings file holds exactly this text (the Windows profile layout), and no
+// configuration record is saved: each test starts from settings of its own.
+void WriteUserSettings(const std::string& text);
+
+// Saves the window as `name` in ScreenshotFolder() once it has repainted; nothing when no
+// screenshots are wanted.
+void ScreenshotIfWanted(HWND window, const char* name);
+
+// A page activated in a HostWindow with a CountingSite, both the test's own: Wine's frame
+// neither reports dirty pages nor applies them. Deactivated and released on destruction.
+class SitedPage {
+public:
+    SitedPage(const CLSID& page, IUnknown* object);
+    ~SitedPage();
+    SitedPage(const SitedPage&) = delete;
+    SitedPage& operator=(const SitedPage&) = delete;
+
+    IPropertyPage* operator->() const { return m_Page.Get(); }
+    explicit operator bool() const { return static_cast<bool>(m_Page); }
+    HWND Control(int id) const { return FindControl(m_Host.Get(), id); }
+    // Deactivates the page ahead of its destruction, as a frame that leaves it does.
+    HRESULT Deactivate();
+
+    CountingSite site;
+
+private:
+    HostWindow m_Host;
+    ComPtr<IPropertyPage> m_Page;
+    bool m_Active = false;
+};
