@@ -3,6 +3,8 @@
 #ifndef SETTINGS_QUILLON_SETTINGS_IDS_H
 #define SETTINGS_QUILLON_SETTINGS_IDS_H
 
+#define IDD_SETTINGS_PANEL 103 /* the panel inside the settings page, which holds the controls */
+
 #define IDQ_RESTART 1000
 #define IDQ_TEAM_A 1005
 #define IDQ_AE_ENABLE 1006
