@@ -137,6 +137,24 @@ INT_PTR CALLBACK PinDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 
 const PinDialogHook* g_PinDialogHook = nullptr;
 
+// The shown dialog opens at the top right of the work area of the monitor it would appear
+// on, whole and clear of the taskbar (its template puts it at the screen's corner, under
+// whatever the host opens there).
+void PlaceInWorkArea(HWND dialog) {
+    RECT window;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(dialog, &window) ||
+        !GetMonitorInfoA(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    RECT area = monitor.rcWork;
+    // The primary monitor's work area is the desktop's own setting; not every system keeps
+    // the monitor's copy of it current.
+    if (monitor.dwFlags & MONITORINFOF_PRIMARY) SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    const LONG left = std::max(area.left, area.right - (window.right - window.left));
+    SetWindowPos(dialog, nullptr, left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 OutPushPin::OutPushPin(CaptureFilter* filter, HRESULT* phr, LPCWSTR pinName)
@@ -535,7 +553,10 @@ void OutPushPin::Test_Thread(OutPushPin* pin) {
     // Streaming may have ended while the window was being made.
     if (!slot.Opened(ticket, dialog)) return;
     SetToDlg(dialog, &g_DialogConfig);
-    if (profile.showPinDialog) ShowWindow(dialog, SW_SHOW);
+    if (profile.showPinDialog) {
+        PlaceInWorkArea(dialog);
+        ShowWindow(dialog, SW_SHOW);
+    }
     pin->m_DialogStarted.Set();
 
     MSG msg;

@@ -1,12 +1,13 @@
 #include "module/Deliverable.h"
 
 #include "settings_quillon/PinDialogProc.h"
+#include "settings_quillon/QuillonSettingsPageHook.h"
 
 namespace module {
 
-// The camera settings page of this build has no panel yet: the page stays empty.
 const Deliverable& ThisDeliverable() {
-    static const Deliverable deliverable{VantorelProfile(), &settings_quillon::QuillonPinDialogHook(), nullptr};
+    static const Deliverable deliverable{VantorelProfile(), &settings_quillon::QuillonPinDialogHook(),
+                                         &settings_quillon::QuillonSettingsPageHook()};
     return deliverable;
 }
 

@@ -1,17 +1,33 @@
 #include "settings_quillon/PinDialogProc.h"
 
+#include <memory>
+#include <new>
+
 #include <commctrl.h>
 
+#include "backend_quillon/CameraDevice.h"
+#include "filter/OutPushPin.h"
+#include "filter/PanelClock.h"
+#include "platform/Debug.h"
 #include "platform/Win32Controls.h"
-#include "resources/resource.h"
-#include "settings_quillon/SettingsIds.h"
-#include "settings_quillon/SharpenControls.h"
+#include "settings_quillon/PinDialog.h"
 
 namespace settings_quillon {
 namespace {
 
-// The sharpening slider's events arrive as WM_NOTIFY (repaints) and, while the user
-// drags or keys it, as WM_HSCROLL from the control itself.
+// What one dialog window carries in its user data, freed when the window goes.
+struct PinDialogWindow {
+    PinDialogWindow(HWND dialog, CameraConfig& record)
+        : controls(dialog), logic(controls, CameraDevice::Instance(), SystemPanelClock(), record) {}
+    platform::Win32Controls controls;
+    PinDialog logic;
+};
+
+PinDialogWindow* Attached(HWND dialog) {
+    return reinterpret_cast<PinDialogWindow*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+// The trackbar's WM_HSCROLL names the control by its window, not by its id.
 int ScrollingControl(LPARAM lParam) {
     HWND control = reinterpret_cast<HWND>(lParam);
     return control ? GetDlgCtrlID(control) : 0;
@@ -20,35 +36,54 @@ int ScrollingControl(LPARAM lParam) {
 }  // namespace
 
 INT_PTR CALLBACK PinDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    PinDialogWindow* window = Attached(dialog);
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+        // The dialog thread has not stored the handle yet: the fill's camera calls and its
+        // changes to the record happen, no control is touched.
+        platform::NullControls none;
+        PinDialog(none, CameraDevice::Instance(), SystemPanelClock(), g_DialogConfig).SetToDlg();
         return TRUE;
+    }
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header) return FALSE;
-        platform::Win32Controls controls(dialog);
-        SharpenControls(controls).OnNotify(static_cast<int>(header->idFrom), static_cast<int>(header->code));
+        if (!window || !header) return FALSE;
+        window->logic.OnNotify(static_cast<int>(header->idFrom), static_cast<int>(header->code));
         return TRUE;
     }
     case WM_HSCROLL: {
-        platform::Win32Controls controls(dialog);
-        return SharpenControls(controls).OnNotify(ScrollingControl(lParam), LOWORD(wParam)) ? TRUE : FALSE;
-    }
-    case WM_COMMAND: {
-        platform::Win32Controls controls(dialog);
-        SharpenControls(controls).OnCommand(LOWORD(wParam), HIWORD(wParam));
+        const int id = ScrollingControl(lParam);
+        if (!window || id == 0) return FALSE;
+        window->logic.OnNotify(id, LOWORD(wParam));
         return TRUE;
+    }
+    case WM_COMMAND:
+        if (!window) return FALSE;
+        window->logic.OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_NCDESTROY: {
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+        std::unique_ptr<PinDialogWindow> gone(window);
+        return FALSE;
     }
     default:
         return FALSE;
     }
 }
 
-// The sharpening slider starts at 0: once it paints, frames are sharpened with strength 0
-// until it is moved.
-void PinSetToDlg(HWND dialog, CameraConfig*) {
+void PinSetToDlg(HWND dialog, CameraConfig* config) {
     if (!dialog) return;
-    SendDlgItemMessageA(dialog, IDQ_SHARPEN, TBM_SETPOS, TRUE, 0);
+    PinDialogWindow* window = Attached(dialog);
+    if (!window) {
+        std::unique_ptr<PinDialogWindow> made(new (std::nothrow) PinDialogWindow(dialog, config ? *config : g_DialogConfig));
+        if (!made) {
+            platform::DebugOutput("SetToDlg: out of memory");
+            return;
+        }
+        window = made.get();
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made.release()));
+    }
+    window->logic.SetToDlg();
 }
 
 const PinDialogHook& QuillonPinDialogHook() {

@@ -143,6 +143,58 @@ TEST_F(VantorelStream, PinDialogIsShownWhileStreamingAndGoneAfterStop) {
     EXPECT_TRUE(PinDialogGone()) << "the dialog outlived the stream";
 }
 
+// Holds the desktop's work area at `area` (a taskbar at the top, say) until it goes.
+class WorkAreaOverride {
+public:
+    explicit WorkAreaOverride(RECT area) {
+        m_Saved = SystemParametersInfoW(SPI_GETWORKAREA, 0, &m_Old, 0) != FALSE;
+        m_Set = m_Saved && SystemParametersInfoW(SPI_SETWORKAREA, 0, &area, 0) != FALSE;
+    }
+    ~WorkAreaOverride() {
+        if (m_Set) SystemParametersInfoW(SPI_SETWORKAREA, 0, &m_Old, 0);
+    }
+    WorkAreaOverride(const WorkAreaOverride&) = delete;
+    WorkAreaOverride& operator=(const WorkAreaOverride&) = delete;
+    bool Set() const { return m_Set; }
+
+private:
+    RECT m_Old = {};
+    bool m_Saved = false, m_Set = false;
+};
+
+// The dialog opens at the top right of the work area, whole and clear of the taskbar,
+// here a 40-pixel one along the top, where the template alone would put it underneath;
+// and it is small enough for a 1366 x 768 screen with its taskbar.
+TEST_F(VantorelStream, PinDialogOpensWholeInsideTheWorkArea) {
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+    RECT area = monitor.rcMonitor;
+    area.top += 40;
+    WorkAreaOverride taskbar(area);
+    ASSERT_TRUE(taskbar.Set());
+
+    SampleRecorder capture, preview;
+    CaptureGraph graph;
+    ASSERT_NO_FATAL_FAILURE(BuildBothPins(graph, &capture, &preview));
+    Watchdog watchdog("the placed pin dialog's stream", 60);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(capture.WaitFor(2, 20000));
+    HWND dialog = ShownPinDialog();
+    ASSERT_NE(dialog, nullptr);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(dialog, &rect));
+    EXPECT_EQ(rect.top, area.top);
+    EXPECT_EQ(rect.right, area.right);
+    EXPECT_GE(rect.left, area.left);
+    EXPECT_LE(rect.bottom, area.bottom);
+    EXPECT_LE(rect.right - rect.left, 1366);
+    EXPECT_LE(rect.bottom - rect.top, 768 - 40);
+
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+    EXPECT_TRUE(PinDialogGone()) << "the dialog outlived the stream";
+}
+
 // A lost camera leaves the last frame in the engine, and the pins deliver it again and
 // again: the same frame can then be seen with and without sharpening.
 TEST_F(VantorelStream, SharpeningFromThePinDialogChangesTheFrameExactlyAsUnsharpMask) {
