@@ -372,4 +372,42 @@ TEST(PanelTypedExposure, ACameraThatSettlesLowerGetsOneStepMore) {
     }
 }
 
+// The camera is asked while "Set" is greyed out, so a second click cannot start another.
+class EnableLog final : public ForwardingControls {
+public:
+    using ForwardingControls::ForwardingControls;
+    void Enable(int id, bool on) override {
+        if (id == IDQ_EXPOSURE_SET) changes.emplace_back(on, CallLog().size());
+        ForwardingControls::Enable(id, on);
+    }
+    std::vector<std::pair<bool, std::size_t>> changes;  // with the call-log length then
+};
+
+TEST(PanelTypedExposure, SetIsDisabledWhileTheCameraIsAsked) {
+    CameraWorld world(Camera());
+    FakeClock clock;
+    platform::MemoryControls memory(QuillonPanelLayout());
+    EnableLog ui(memory);
+    settings_quillon::SettingsPage page(world.Device(), clock, [] {});
+    page.m_Config.m_AutoExposure = 0;
+    page.Activate(ui, {0, 0, 414, 708}, {0, 0, 420, 842});
+    memory.SetEvents(page.Panel());
+    page.Panel()->OnInitDialog();
+    memory.Paint();
+    memory.Type(IDQ_EXPOSURE_MS, "50");
+    ClearCallLog();
+    ui.changes.clear();
+    memory.Click(IDQ_EXPOSURE_SET);
+    const std::vector<std::string> log = CallLog();
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(log.size()); ++i)
+        if (log[i].rfind("SetExposure", 0) == 0) last = i;
+    ASSERT_EQ(ui.changes.size(), 2u);
+    EXPECT_FALSE(ui.changes[0].first);
+    EXPECT_EQ(ui.changes[0].second, 0u);
+    EXPECT_TRUE(ui.changes[1].first);
+    EXPECT_GT(ui.changes[1].second, std::size_t(last));
+    memory.SetEvents(nullptr);
+}
+
 }  // namespace
