@@ -4,6 +4,9 @@
 // graph running on the last frame.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -193,6 +196,27 @@ TEST_F(VantorelStream, PinDialogOpensWholeInsideTheWorkArea) {
 
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
     EXPECT_TRUE(PinDialogGone()) << "the dialog outlived the stream";
+}
+
+// A slider the user drags or keys reports through WM_HSCROLL, named by its window; moved
+// without a repaint, only that report can reach the dialog's logic.
+TEST_F(VantorelStream, PinDialogSliderScrollsReachItsLogic) {
+    SampleRecorder capture, preview;
+    CaptureGraph graph;
+    ASSERT_NO_FATAL_FAILURE(BuildBothPins(graph, &capture, &preview));
+    Watchdog watchdog("the pin dialog's scrolled slider", 60);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(capture.WaitFor(2, 20000));
+    HWND dialog = ShownPinDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND slider = support::FindControl(dialog, IDQ_SHARPEN);
+    ASSERT_NE(slider, nullptr);
+    SendMessageW(slider, TBM_SETPOS, FALSE, 25);
+    SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 25), reinterpret_cast<LPARAM>(slider));
+    wchar_t label[16] = {};
+    GetWindowTextW(support::FindControl(dialog, IDQ_SHARPEN_VALUE), label, 16);
+    EXPECT_STREQ(label, L"2.50");
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
 }
 
 // A lost camera leaves the last frame in the engine, and the pins deliver it again and
