@@ -266,7 +266,11 @@ void QuillonPanel::TypedExposure(bool moveSlider) {
         d.SetExposure(static_cast<float>(t));
         const double applied = AsDecimal(d.GetExposure());
         // The camera rounds down to its own steps; one step more reaches the typed time.
-        if (applied < t) t = (static_cast<uint64_t>(TruncateSnapped(applied)) == typed) ? applied : t + AsDecimal(range.step);
+        if (applied < t) {
+            // Only a reading within rounding of the typed time keeps its millisecond.
+            const int whole = TruncateSnapped(applied);
+            t = whole >= 0 && uint64_t(whole) == typed ? applied : t + AsDecimal(range.step);
+        }
         d.SetExposure(static_cast<float>(t));
         if (moveSlider) PlaceSlider(IDQ_EXPOSURE, ExposurePosition(t, range));
     }
@@ -286,7 +290,8 @@ void QuillonPanel::Load() {
         if (clock == speeds.normal) c.CheckRadioButton(IDQ_SPEED_NORMAL, IDQ_SPEED_HIGH, IDQ_SPEED_NORMAL);
         if (clock == speeds.high) c.CheckRadioButton(IDQ_SPEED_NORMAL, IDQ_SPEED_HIGH, IDQ_SPEED_HIGH);
     } else {
-        c.CheckRadioButton(IDQ_SPEED_NORMAL, IDQ_SPEED_HIGH, clock == speeds.normal ? IDQ_SPEED_NORMAL : IDQ_SPEED_HIGH);
+        const int radio = clock == speeds.normal ? IDQ_SPEED_NORMAL : IDQ_SPEED_HIGH;
+        c.CheckRadioButton(IDQ_SPEED_NORMAL, IDQ_SPEED_HIGH, radio);
     }
 
     unsigned char autoExposure = 0;

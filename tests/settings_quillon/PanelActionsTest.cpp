@@ -355,20 +355,32 @@ TEST(PanelTypedExposure, AboveTheRangeNothingIsApplied) {
     }
 }
 
-// The camera settles below what was asked: a lower whole millisecond gets one step more.
+// The camera settles below what was asked: a lower whole millisecond gets one step more;
+// a reading below only by the float's rounding is the time asked for.
 TEST(PanelTypedExposure, ACameraThatSettlesLowerGetsOneStepMore) {
-    for (const char* settle : {"-0.5", "-1.5"}) {
-        SCOPED_TRACE(settle);
-        ManualRig rig(std::string("exposure_settle = ") + settle + "\n");
+    struct Case {
+        const char* settle;
+        const char* second;
+        int position;
+    };
+    const Case cases[] = {
+        {"-0.5", "SetExposure 50.1", 500},
+        {"-1.5", "SetExposure 50.1", 500},
+        {"-0.000003", "SetExposure 50", 499},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settle);
+        ManualRig rig(std::string("exposure_settle = ") + c.settle + "\n");
         TypeExposure(rig, {"0", "0", "50"});
         const std::vector<std::string> log = CallLog();
         const int first = FindCall(log, "SetExposure 50");
         const int read = FindCall(log, "GetExposure", first);
-        const int second = FindCall(log, "SetExposure 50.1", read);
+        const int second = FindCall(log, c.second, read);
         EXPECT_GE(first, 0);
         EXPECT_GT(read, first);
         EXPECT_GT(second, read);
-        EXPECT_EQ(rig.ui.GetPos(IDQ_EXPOSURE), 500);
+        EXPECT_EQ(CallsTo("SetExposure").size(), 2u);
+        EXPECT_EQ(rig.ui.GetPos(IDQ_EXPOSURE), c.position);
     }
 }
 
