@@ -348,9 +348,9 @@ TEST(VantorelPinDialog, ShownWhileStreamingAndDrivenThroughItsControls) {
         << Setting("Gamma") << " " << Setting("Contrast");
     ScreenshotIfWanted(dialog, "vantorel-pin-dialog.bmp");
 
-    MoveSlider(control(IDQ_GAIN), 77);
-    EXPECT_TRUE(WaitUntil([] { return Near(Setting("Analoggain"), 77); })) << Setting("Analoggain");
-    EXPECT_TRUE(WaitUntil([&] { return TextOf(control(IDQ_GAIN_VALUE)) == "8.70"; }))
+    MoveSlider(control(IDQ_GAIN), 80);
+    EXPECT_TRUE(WaitUntil([] { return Near(Setting("Analoggain"), 80); })) << Setting("Analoggain");
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(control(IDQ_GAIN_VALUE)) == "8.81"; }))
         << TextOf(control(IDQ_GAIN_VALUE));
     Click(control(IDQ_VFLIP));
     EXPECT_TRUE(WaitUntil([] { return Near(Setting("Flip"), 2); })) << Setting("Flip");
