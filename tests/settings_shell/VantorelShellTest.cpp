@@ -121,6 +121,7 @@ TEST(VantorelPageInFrame, ShowsTheSavedTeamsValuesAndIsNotDirtyAfterOpening) {
     // Filling the panel paints sliders and writes the exposure boxes, which answer with
     // EN_UPDATE and EN_CHANGE; none of that is the user's, and no repaint after the grace
     // is either.
+    filter.Reset();
     Prepare(kTeamCSaved);
     filter = CreateFilter();
     ASSERT_TRUE(filter);
