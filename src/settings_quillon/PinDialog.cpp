@@ -29,21 +29,7 @@ PinDialog::PinDialog(platform::Controls& controls, CameraDevice& device, PanelCl
 void PinDialog::SetToDlg() {
     CameraConfig& r = m_Record;
     const bool autoExposure = r.m_AutoExposure != 0;
-
-    m_Controls.SetCheck(IDQ_AE_ENABLE, autoExposure);
-
-    SetRangeFromCamera(IDQ_TARGET);
-    PlaceSlider(IDQ_TARGET, r.m_Target);
-    EnableAll({IDQ_TARGET, IDQ_TARGET_VALUE}, autoExposure);
-
-    SetRangeFromCamera(IDQ_GAIN);
-    PlaceSlider(IDQ_GAIN, r.m_Gain);
-    m_Controls.Enable(IDQ_RESTART, !autoExposure);
-
-    const ExposureRange range = ReadExposureRange();
-    SetExposureSliderRange(range);
-    PlaceSlider(IDQ_EXPOSURE, ExposureFillPosition(m_Device.GetExposure(), range));
-    m_Controls.Enable(IDQ_EXPOSURE, !autoExposure);
+    FillExposureControls(r);
 
     // Each opening shows the product's own picture settings, whatever the record held.
     const ProductDefaults defaults = DefaultsOfProduct(m_Device.DeviceProduct());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "backend_quillon/CameraDevice.h"
+#include "filter/CameraConfig.h"
 #include "filter/ExposureScale.h"
 #include "settings_quillon/SettingsIds.h"
 
@@ -324,6 +325,24 @@ void QuillonPanel::Load() {
     d.GetMonochrome(&mono);
     c.SetCheck(IDQ_MONO, mono != 0);
     PlaceSlider(IDQ_SATURATION, d.GetSaturation());
+}
+
+void QuillonPanel::FillExposureControls(const CameraConfig& r) {
+    const bool autoExposure = r.m_AutoExposure != 0;
+    m_Controls.SetCheck(IDQ_AE_ENABLE, autoExposure);
+
+    SetRangeFromCamera(IDQ_TARGET);
+    PlaceSlider(IDQ_TARGET, r.m_Target);
+    EnableAll({IDQ_TARGET, IDQ_TARGET_VALUE}, autoExposure);
+
+    SetRangeFromCamera(IDQ_GAIN);
+    PlaceSlider(IDQ_GAIN, r.m_Gain);
+    m_Controls.Enable(IDQ_RESTART, !autoExposure);
+
+    const ExposureRange range = ReadExposureRange();
+    SetExposureSliderRange(range);
+    PlaceSlider(IDQ_EXPOSURE, ExposureFillPosition(m_Device.GetExposure(), range));
+    m_Controls.Enable(IDQ_EXPOSURE, !autoExposure);
 }
 
 ExposureRange QuillonPanel::ReadExposureRange() {

@@ -12,6 +12,7 @@
 #include "platform/Controls.h"
 #include "settings_quillon/ModelRules.h"
 
+class CameraConfig;
 class CameraDevice;
 
 namespace settings_quillon {
@@ -70,6 +71,10 @@ protected:
     // "Set": moveSlider false keeps the exposure slider where it is.
     void TypedExposure(bool moveSlider);
     void Load();
+
+    // The fills' first steps, alike in both dialogs: "AE Enable", target and gain from the
+    // record, "Restart", and the exposure slider from the camera.
+    void FillExposureControls(const CameraConfig& r);
 
     // Building blocks of the fills.
     ExposureRange ReadExposureRange();

@@ -38,22 +38,7 @@ void SettingsPanel::SetToDlg(const CameraConfig& r) {
     platform::Controls& c = m_Controls;
     CameraDevice& d = m_Device;
     const bool autoExposure = r.m_AutoExposure != 0;
-
-    c.SetCheck(IDQ_AE_ENABLE, autoExposure);
-
-    SetRangeFromCamera(IDQ_TARGET);
-    PlaceSlider(IDQ_TARGET, r.m_Target);
-    EnableAll({IDQ_TARGET, IDQ_TARGET_VALUE}, autoExposure);
-
-    SetRangeFromCamera(IDQ_GAIN);
-    PlaceSlider(IDQ_GAIN, r.m_Gain);
-
-    c.Enable(IDQ_RESTART, !autoExposure);
-
-    const ExposureRange range = ReadExposureRange();
-    SetExposureSliderRange(range);
-    PlaceSlider(IDQ_EXPOSURE, ExposureFillPosition(d.GetExposure(), range));
-    c.Enable(IDQ_EXPOSURE, !autoExposure);
+    FillExposureControls(r);
 
     SetRangeFromCamera(IDQ_GAMMA);
     PlaceSlider(IDQ_GAMMA, r.m_Gamma);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/Clock.h"
 #include "StringTables.h"
 #include "quillon/quillon_sim.h"
 #include "support/Module.h"
+#include "support/Simulator.h"
 
 namespace {
 
@@ -35,11 +35,7 @@ std::vector<std::string> CallLog() {
     std::string text(std::size_t(length) + 1, '\0');
     QuillonSim_GetCallLog(&text[0], length + 1);
     text.resize(std::size_t(length));
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
+    return support::SplitLines(text);
 }
 
 std::vector<std::string> CallsTo(const std::string& name) {

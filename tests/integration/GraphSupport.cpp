@@ -383,4 +383,27 @@ size_t ProcessPrivateBytes() {
     return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
+STDMETHODIMP FrameKeeper::SampleCB(double, IMediaSample* sample) {
+    BYTE* pixels = nullptr;
+    if (!sample || FAILED(sample->GetPointer(&pixels)) || !pixels) return S_OK;
+    const long length = sample->GetActualDataLength();
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Last.assign(pixels, pixels + (length > 0 ? length : 0));
+    ++m_Count;
+    m_Arrived.notify_all();
+    return S_OK;
+}
+
+long FrameKeeper::Count() {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    return m_Count;
+}
+
+std::vector<BYTE> FrameKeeper::SampleAfter(long after, DWORD milliseconds) {
+    std::unique_lock<std::mutex> hold(m_Lock);
+    if (!m_Arrived.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return m_Count > after; }))
+        return {};
+    return m_Last;
+}
+
 }  // namespace integration

@@ -135,6 +135,24 @@ private:
     std::vector<SampleRecord> m_Records;
 };
 
+// Sample grabber callback that keeps the bytes of the newest sample and counts them.
+class FrameKeeper : public support::SampleCallback {
+public:
+    STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
+    long Count();
+    // The newest sample once more than `after` samples have arrived; empty on time-out.
+    std::vector<BYTE> SampleAfter(long after, DWORD milliseconds);
+    // The newest sample once `more` samples have arrived after this call; empty when they
+    // do not come within ten seconds.
+    std::vector<BYTE> Next(long more = 3) { return SampleAfter(Count() + more - 1, 10000); }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Arrived;
+    std::vector<BYTE> m_Last;
+    long m_Count = 0;
+};
+
 // Frame counters of a delivered bottom-up RGB24 frame at rows bottom, middle and top
 // and at the first, a middle and the last marked column (-1 where none decodes).
 std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height);

@@ -43,37 +43,6 @@ void BuildBothPins(CaptureGraph& graph, SampleRecorder* capture, SampleRecorder*
     ASSERT_EQ(graph.DropClock(), S_OK);
 }
 
-// Keeps the bytes of the newest sample and counts them.
-class FrameKeeper : public support::SampleCallback {
-public:
-    STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
-        BYTE* pixels = nullptr;
-        if (!sample || FAILED(sample->GetPointer(&pixels)) || !pixels) return S_OK;
-        const long length = sample->GetActualDataLength();
-        std::lock_guard<std::mutex> hold(m_Lock);
-        m_Last.assign(pixels, pixels + std::max(length, 0L));
-        ++m_Count;
-        m_Arrived.notify_all();
-        return S_OK;
-    }
-    long Count() {
-        std::lock_guard<std::mutex> hold(m_Lock);
-        return m_Count;
-    }
-    // The first sample that arrives after `after` samples; empty on time-out.
-    std::vector<BYTE> SampleAfter(long after, DWORD milliseconds) {
-        std::unique_lock<std::mutex> hold(m_Lock);
-        if (!m_Arrived.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return m_Count > after; }))
-            return {};
-        return m_Last;
-    }
-
-private:
-    std::mutex m_Lock;
-    std::condition_variable m_Arrived;
-    std::vector<BYTE> m_Last;
-    long m_Count = 0;
-};
 
 // The dialog's thread ends it when it next looks at its queue.
 bool PinDialogGone() {

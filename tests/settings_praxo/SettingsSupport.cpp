@@ -10,10 +10,7 @@ void PrepareModule() { support::PrepareModule(UseNX7FilterStrings); }
 
 std::string Camera(const std::string& lines) { return "cameras = 1\n[camera]\n" + lines; }
 
-void FakeClock::Sleep(uint32_t milliseconds) {
-    m_Pauses.emplace_back(milliseconds, CallLog().size());
-    m_Now += milliseconds;
-}
+std::size_t CallsLogged() { return CallLog().size(); }
 
 CameraWorld::CameraWorld(const std::string& description) {
     PrepareModule();
@@ -51,15 +48,4 @@ std::vector<double> AllSettings() {
     for (int id : {0, 1, 2, 3, 5, 8, 9, 13}) all.push_back(Property(id));
     for (int channel = 1; channel <= 3; ++channel) all.push_back(Property(12, channel));
     return all;
-}
-
-long RecordingLink::GetConfig(CameraConfig* config) {
-    ++m_Record.gets;
-    *config = m_Record.handedOut;
-    return 0;
-}
-
-long RecordingLink::SetConfig(CameraConfig* config) {
-    m_Record.sets.push_back(*config);
-    return 0;
 }

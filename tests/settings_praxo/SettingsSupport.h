@@ -10,7 +10,8 @@
 #include "filter/CameraConfig.h"
 #include "filter/ConfigureLink.h"
 #include "platform/MemoryControls.h"
-#include "filter/PanelClock.h"
+#include "support/FakeClock.h"
+#include "support/RecordingLink.h"
 #include "support/ModuleFiles.h"
 #include "support/Simulator.h"
 
@@ -21,17 +22,10 @@ void PrepareModule();
 // exposure 0.1..1000 ms in steps of 0.1 at 20 ms) with these lines changing it.
 std::string Camera(const std::string& lines = "");
 
-// Time stands still until the test or a pause moves it.
-class FakeClock final : public PanelClock {
-public:
-    uint32_t Now() override { return m_Now; }
-    void Sleep(uint32_t milliseconds) override;
-    void Advance(uint32_t milliseconds) { m_Now += milliseconds; }
-    // Each pause, and how many library calls had been logged when it began.
-    std::vector<std::pair<uint32_t, std::size_t>> m_Pauses;
-
-private:
-    uint32_t m_Now = 50000;
+// Pauses are kept with the length of this simulator's call log.
+std::size_t CallsLogged();
+struct FakeClock final : support::FakeClock {
+    FakeClock() : support::FakeClock(CallsLogged) {}
 };
 
 // A fresh simulator from the description, its call log empty, no INI file, and an
@@ -63,19 +57,5 @@ std::vector<double> AllSettings();
 
 using support::ReadIni;
 
-// Records what passes through IConfigure.
-struct ConfigureRecord {
-    int gets = 0;
-    std::vector<CameraConfig> sets;
-    CameraConfig handedOut;
-};
-
-class RecordingLink final : public ConfigureLink {
-public:
-    explicit RecordingLink(ConfigureRecord& record) : m_Record(record) {}
-    long GetConfig(CameraConfig* config) override;
-    long SetConfig(CameraConfig* config) override;
-
-private:
-    ConfigureRecord& m_Record;
-};
+using support::ConfigureRecord;
+using support::RecordingLink;

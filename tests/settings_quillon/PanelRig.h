@@ -3,21 +3,12 @@
 #include <string>
 
 #include "Layouts.h"
-#include "platform/Clock.h"
-#include "quillon/quillon_sim.h"
 #include "SettingsSupport.h"
 #include "platform/MemoryControls.h"
 #include "settings_quillon/SettingsPage.h"
 
-// Acquisition running with a whole frame in the adapter's ready buffer. The ready buffer
-// swaps with the one being decoded, so it holds the zeros it was made with until a
-// second frame has been decoded.
-inline bool AcquireFrame(CameraWorld& world) {
-    if (!world.Acquire()) return false;
-    for (int i = 0; i < 2000 && QuillonSim_DecodeCalls() < 2; ++i) platform::SleepMs(5);
-    ClearCallLog();
-    return QuillonSim_DecodeCalls() >= 2;
-}
+// Acquisition running with a whole frame in the adapter's ready buffer.
+inline bool AcquireFrame(CameraWorld& world) { return world.Acquire() && WaitForBalanceFrame(); }
 
 // Passes everything to an in-memory dialog; tests override what they watch.
 class ForwardingControls : public platform::Controls {

@@ -1,12 +1,12 @@
 #include "SettingsSupport.h"
 
 #include <cstdlib>
-#include <sstream>
 
 #include "StringTables.h"
 #include "platform/Clock.h"
 #include "quillon/quillon_sim.h"
 #include "support/Module.h"
+#include "support/Simulator.h"
 #include "support/ModuleFiles.h"
 
 // Natively the deliverable's own string table; under Wine strings.rc carries it.
@@ -14,10 +14,7 @@ void PrepareModule() { support::PrepareModule(UseVantorelStrings); }
 
 std::string Camera(const std::string& lines) { return "cameras = 1\n[camera]\n" + lines; }
 
-void FakeClock::Sleep(uint32_t milliseconds) {
-    m_Pauses.emplace_back(milliseconds, CallLog().size());
-    m_Now += milliseconds;
-}
+std::size_t CallsLogged() { return CallLog().size(); }
 
 CameraWorld::CameraWorld(const std::string& description) {
     PrepareModule();
@@ -56,11 +53,7 @@ std::vector<std::string> CallLog() {
     std::string text(std::size_t(length) + 1, '\0');
     QuillonSim_GetCallLog(&text[0], length + 1);
     text.resize(std::size_t(length));
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
+    return support::SplitLines(text);
 }
 
 void ClearCallLog() { QuillonSim_ClearCallLog(); }
@@ -79,17 +72,6 @@ int FindCall(const std::vector<std::string>& log, const std::string& line, int f
 }
 
 double Setting(const char* name) { return QuillonSim_ReadSetting(name); }
-
-long RecordingLink::GetConfig(CameraConfig* config) {
-    ++m_Record.gets;
-    *config = m_Record.handedOut;
-    return 0;
-}
-
-long RecordingLink::SetConfig(CameraConfig* config) {
-    m_Record.sets.push_back(*config);
-    return 0;
-}
 
 bool WaitForBalanceFrame() {
     for (int i = 0; i < 2000 && QuillonSim_DecodeCalls() < 2; ++i) platform::SleepMs(5);

@@ -11,7 +11,8 @@
 #include "backend_quillon/CameraDevice.h"
 #include "filter/CameraConfig.h"
 #include "filter/ConfigureLink.h"
-#include "filter/PanelClock.h"
+#include "support/FakeClock.h"
+#include "support/RecordingLink.h"
 
 // Folders and strings; safe to call many times.
 void PrepareModule();
@@ -19,17 +20,10 @@ void PrepareModule();
 // One camera: "[camera]" followed by these lines (e.g. "model = PVM120\n").
 std::string Camera(const std::string& lines = "");
 
-// Time stands still until the test or a pause moves it.
-class FakeClock final : public PanelClock {
-public:
-    uint32_t Now() override { return m_Now; }
-    void Sleep(uint32_t milliseconds) override;
-    void Advance(uint32_t milliseconds) { m_Now += milliseconds; }
-    // Each pause, and how many library calls had been logged when it began.
-    std::vector<std::pair<uint32_t, std::size_t>> m_Pauses;
-
-private:
-    uint32_t m_Now = 50000;
+// Pauses are kept with the length of this simulator's call log.
+std::size_t CallsLogged();
+struct FakeClock final : support::FakeClock {
+    FakeClock() : support::FakeClock(CallsLogged) {}
 };
 
 // A fresh simulator from the description (no faults, an empty call log, no INI and no
@@ -61,22 +55,8 @@ int FindCall(const std::vector<std::string>& log, const std::string& line, int f
 // The simulator's value of a setting (QuillonSim_ReadSetting).
 double Setting(const char* name);
 
-// Records what passes through IConfigure.
-struct ConfigureRecord {
-    int gets = 0;
-    std::vector<CameraConfig> sets;
-    CameraConfig handedOut;
-};
-
-class RecordingLink final : public ConfigureLink {
-public:
-    explicit RecordingLink(ConfigureRecord& record) : m_Record(record) {}
-    long GetConfig(CameraConfig* config) override;
-    long SetConfig(CameraConfig* config) override;
-
-private:
-    ConfigureRecord& m_Record;
-};
+using support::ConfigureRecord;
+using support::RecordingLink;
 
 // After CameraWorld::Acquire: waits until the adapter's ready raw buffer holds a whole
 // frame. The first frame decoded leaves a still empty buffer in its place; from the

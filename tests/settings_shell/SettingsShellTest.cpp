@@ -29,57 +29,9 @@ using support::Capability;
 using support::Property;
 std::string CallLog() { return support::CallLogText(); }
 
-int Position(HWND trackbar) { return static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0)); }
-bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-void Screenshot(HWND window, const char* name) {
-    const std::string folder = ScreenshotFolder();
-    if (folder.empty()) return;
-    // The frame paints on its own thread; give the last repaint a moment to land.
-    Sleep(500);
-    EXPECT_TRUE(SaveScreenshot(window, folder + name));
-}
-
-// The page the tests activate in a window of their own, with a site of their own: Wine's
-// frame neither reports dirty pages nor applies them.
-class HostedPage {
-public:
-    // height: the page's height in pixels when the host gives it less than it asks; 0 for
-    // the size it asks for.
-    HostedPage(const CLSID& page, IUnknown* object, int height = 0) {
-        EXPECT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
-                                   m_Page.ReleaseAndGetVoidAddress()),
-                  S_OK);
-        if (!m_Page) return;
-        EXPECT_EQ(m_Page->SetPageSite(&site), S_OK);
-        IUnknown* objects[] = {object};
-        EXPECT_EQ(m_Page->SetObjects(1, objects), S_OK);
-        PROPPAGEINFO info = {};
-        EXPECT_EQ(m_Page->GetPageInfo(&info), S_OK);
-        CoTaskMemFree(info.pszTitle);
-        RECT area = {0, 0, info.size.cx, height ? height : info.size.cy};
-        EXPECT_EQ(m_Page->Activate(m_Host.Get(), &area, FALSE), S_OK);
-        EXPECT_EQ(m_Page->Show(SW_SHOW), S_OK);
-    }
-    ~HostedPage() {
-        if (!m_Page) return;
-        m_Page->Deactivate();
-        m_Page->SetObjects(0, nullptr);
-        m_Page->SetPageSite(nullptr);
-    }
-    HostedPage(const HostedPage&) = delete;
-    HostedPage& operator=(const HostedPage&) = delete;
-
-    IPropertyPage* operator->() const { return m_Page.Get(); }
-    explicit operator bool() const { return static_cast<bool>(m_Page); }
-    HWND Control(int id) const { return FindControl(m_Host.Get(), id); }
-
-    CountingSite site;
-
-private:
-    HostWindow m_Host;
-    ComPtr<IPropertyPage> m_Page;
-};
+// The tests also activate pages in a window of their own, with a site of their own
+// (SitedPage): Wine's frame neither reports dirty pages nor applies them.
 
 TEST(SettingsPageInFrame, ShowsTheCameraAndItsControlsReachTheCamera) {
     ResetCamera();
@@ -92,19 +44,19 @@ TEST(SettingsPageInFrame, ShowsTheCameraAndItsControlsReachTheCamera) {
     ASSERT_NE(control(IDC_GAMMA), nullptr);
 
     // What the camera holds, and the value labels that the sliders' first paint writes.
-    EXPECT_EQ(Position(control(IDC_GAMMA)), 100);
-    EXPECT_EQ(Position(control(IDC_RED_GAIN)), 64);
-    EXPECT_EQ(Position(control(IDC_EXPOSURE)), 200);  // 20 ms in steps of 0.1 ms
+    EXPECT_EQ(SliderPosition(control(IDC_GAMMA)), 100);
+    EXPECT_EQ(SliderPosition(control(IDC_RED_GAIN)), 64);
+    EXPECT_EQ(SliderPosition(control(IDC_EXPOSURE)), 200);  // 20 ms in steps of 0.1 ms
     EXPECT_TRUE(WaitUntil([&] { return TextOf(control(IDC_GAMMA_VALUE)) == "100"; }));
     EXPECT_TRUE(WaitUntil([&] { return TextOf(control(IDC_SATURATION_VALUE)) == "100"; }));
-    EXPECT_FALSE(Checked(control(IDC_HFLIP)));
+    EXPECT_FALSE(IsChecked(control(IDC_HFLIP)));
     // One-push white balance: its button is shown, the continuous box is not.
     EXPECT_TRUE(IsWindowVisible(control(IDC_WB_ONE_PUSH)));
     EXPECT_FALSE(IsWindowVisible(control(IDC_WB_AUTO)));
-    Screenshot(root, "settings-page.bmp");
+    ScreenshotIfWanted(root, "settings-page.bmp");
 
     // Typed exposure needs auto exposure off.
-    if (Checked(control(IDC_AE_ENABLE))) Click(control(IDC_AE_ENABLE));
+    if (IsChecked(control(IDC_AE_ENABLE))) Click(control(IDC_AE_ENABLE));
     ASSERT_TRUE(WaitUntil([] { return Capability(PRAXO_CAPA_AUTO_EXPOSURE) == 0; }));
 
     struct Case {
@@ -167,7 +119,7 @@ TEST(FormatPageInFrame, ListsTheResolutionsWithTheCurrentOneSelected) {
         ASSERT_NE(radio, nullptr) << id;
         EXPECT_FALSE(IsWindowVisible(radio)) << id;
     }
-    Screenshot(frame.Window(), "format-page.bmp");
+    ScreenshotIfWanted(frame.Window(), "format-page.bmp");
     EXPECT_EQ(frame.Close(IDCANCEL), S_OK);
 }
 
@@ -176,7 +128,7 @@ TEST(FormatPageApply, ChosenResolutionReachesTheCameraAndThePinsType) {
     ComPtr<IBaseFilter> filter = CreateFilter();
     ComPtr<IPin> pin = CapturePin(filter.Get());
     ASSERT_TRUE(pin);
-    HostedPage page(CLSID_FormatPage, pin.Get());
+    SitedPage page(CLSID_FormatPage, pin.Get());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->IsPageDirty(), S_FALSE);
 
@@ -223,7 +175,7 @@ TEST(SettingsPageApply, SavesTheSelectedTeam) {
         ResetCamera();
         ComPtr<IBaseFilter> filter = CreateFilter();
         ASSERT_TRUE(filter);
-        HostedPage page(CLSID_CameraSettingsPage, filter.Get());
+        SitedPage page(CLSID_CameraSettingsPage, filter.Get());
         ASSERT_TRUE(page);
         ASSERT_NE(page.Control(IDC_TEAM_A), nullptr);
         for (int id : c.clicks) Click(page.Control(id));
@@ -243,7 +195,7 @@ TEST(SettingsPageApply, AfterDeactivationSavesTheTeamCheckedThen) {
     ResetCamera();
     ComPtr<IBaseFilter> filter = CreateFilter();
     ASSERT_TRUE(filter);
-    HostedPage page(CLSID_CameraSettingsPage, filter.Get());
+    SitedPage page(CLSID_CameraSettingsPage, filter.Get());
     ASSERT_TRUE(page);
     ASSERT_NE(page.Control(IDC_TEAM_C), nullptr);
     Click(page.Control(IDC_TEAM_C));
@@ -271,7 +223,7 @@ TEST(SettingsPageOk, AnUntouchedPageDoesNotSaveOverTheUsersTeam) {
         ResetCamera();
         ComPtr<IBaseFilter> filter = CreateFilter();
         ASSERT_TRUE(filter);
-        HostedPage page(CLSID_CameraSettingsPage, filter.Get());
+        SitedPage page(CLSID_CameraSettingsPage, filter.Get());
         ASSERT_TRUE(page);
         ASSERT_TRUE(WaitUntil([&] { return TextOf(page.Control(IDC_EXPOSURE_MS)) == "20"; }));
         Settle(1500);
@@ -318,7 +270,7 @@ TEST(SettingsPageScroll, ASmallerPageScrollsTheLowerControlsIntoView) {
 
     // Activated smaller than it asks for, as a frame on a small screen does.
     {
-        HostedPage page(CLSID_CameraSettingsPage, filter.Get(), 300);
+        SitedPage page(CLSID_CameraSettingsPage, filter.Get(), 300);
         ASSERT_TRUE(page);
         HWND load = page.Control(IDC_TEAM_LOAD);
         ASSERT_NE(load, nullptr);
@@ -378,8 +330,8 @@ TEST(PinDialog, StreamingBringsTheHiddenDialogAndItsControlsReachTheCamera) {
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = FindWindowA(nullptr, "Camera setting")) != nullptr; }));
     EXPECT_FALSE(IsWindowVisible(dialog));
-    EXPECT_EQ(Position(GetDlgItem(dialog, IDC_GAMMA)), 100);
-    EXPECT_EQ(Position(GetDlgItem(dialog, IDC_BLUE_GAIN)), 64);
+    EXPECT_EQ(SliderPosition(GetDlgItem(dialog, IDC_GAMMA)), 100);
+    EXPECT_EQ(SliderPosition(GetDlgItem(dialog, IDC_BLUE_GAIN)), 64);
 
     Click(GetDlgItem(dialog, IDC_HFLIP));
     EXPECT_TRUE(WaitUntil([] { return Capability(PRAXO_CAPA_HFLIP) == 1; }));
@@ -391,7 +343,7 @@ TEST(PinDialog, StreamingBringsTheHiddenDialogAndItsControlsReachTheCamera) {
 
     if (!ScreenshotFolder().empty()) {
         ShowWindow(dialog, SW_SHOWNOACTIVATE);
-        Screenshot(dialog, "pin-dialog.bmp");
+        ScreenshotIfWanted(dialog, "pin-dialog.bmp");
         ShowWindow(dialog, SW_HIDE);
     }
 

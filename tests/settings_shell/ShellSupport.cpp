@@ -282,7 +282,7 @@ void ScreenshotIfWanted(HWND window, const char* name) {
     EXPECT_TRUE(SaveScreenshot(window, folder + name)) << name;
 }
 
-SitedPage::SitedPage(const CLSID& page, IUnknown* object) {
+SitedPage::SitedPage(const CLSID& page, IUnknown* object, int height) {
     EXPECT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
                                m_Page.ReleaseAndGetVoidAddress()),
               S_OK);
@@ -295,7 +295,7 @@ SitedPage::SitedPage(const CLSID& page, IUnknown* object) {
     CoTaskMemFree(info.pszTitle);
     CoTaskMemFree(info.pszDocString);
     CoTaskMemFree(info.pszHelpFile);
-    RECT area = {0, 0, info.size.cx, info.size.cy};
+    RECT area = {0, 0, info.size.cx, height ? height : info.size.cy};
     EXPECT_EQ(m_Page->Activate(m_Host.Get(), &area, FALSE), S_OK);
     m_Active = true;
     EXPECT_EQ(m_Page->Show(SW_SHOW), S_OK);

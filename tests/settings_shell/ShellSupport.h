@@ -112,7 +112,9 @@ void ScreenshotIfWanted(HWND window, const char* name);
 // neither reports dirty pages nor applies them. Deactivated and released on destruction.
 class SitedPage {
 public:
-    SitedPage(const CLSID& page, IUnknown* object);
+    // height: the page's height in pixels when the host gives it less than it asks; 0 for
+    // the size it asks for.
+    SitedPage(const CLSID& page, IUnknown* object, int height = 0);
     ~SitedPage();
     SitedPage(const SitedPage&) = delete;
     SitedPage& operator=(const SitedPage&) = delete;

@@ -279,40 +279,12 @@ TEST(VantorelPageApply, SavesTheSelectedTeamAndHandsTheRecordToThePin) {
     }
 }
 
-// Keeps the bytes of the newest capture sample and counts them.
-class FrameKeeper : public support::SampleCallback {
-public:
-    STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
-        BYTE* pixels = nullptr;
-        if (!sample || FAILED(sample->GetPointer(&pixels)) || !pixels) return S_OK;
-        const long length = sample->GetActualDataLength();
-        std::lock_guard<std::mutex> hold(m_Lock);
-        m_Last.assign(pixels, pixels + (length > 0 ? length : 0));
-        ++m_Count;
-        m_Arrived.notify_all();
-        return S_OK;
-    }
-    // The newest sample once `more` samples have arrived after this call; empty when they
-    // do not come within ten seconds.
-    std::vector<BYTE> Next(long more = 3) {
-        std::unique_lock<std::mutex> hold(m_Lock);
-        const long after = m_Count + more - 1;
-        if (!m_Arrived.wait_for(hold, std::chrono::seconds(10), [&] { return m_Count > after; })) return {};
-        return m_Last;
-    }
-
-private:
-    std::mutex m_Lock;
-    std::condition_variable m_Arrived;
-    std::vector<BYTE> m_Last;
-    long m_Count = 0;
-};
 
 // The dialog lives on the pin's dialog thread: every control is driven across threads,
 // as a user's input reaches it.
 TEST(VantorelPinDialog, ShownWhileStreamingAndDrivenThroughItsControls) {
     Prepare(kNoTeam);
-    FrameKeeper capture;
+    integration::FrameKeeper capture;
     integration::CaptureGraph graph;
     ASSERT_EQ(graph.Create(), S_OK) << "filter not found through the device enumerator";
     ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_CAPTURE, nullptr)));

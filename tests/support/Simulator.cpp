@@ -15,13 +15,15 @@ std::string CallLogText() {
     return text;
 }
 
-std::vector<std::string> CallLog() {
+std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::istringstream in(CallLogText());
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
     return lines;
 }
+
+std::vector<std::string> CallLog() { return SplitLines(CallLogText()); }
 
 double Capability(int id) { return PraxoSim_ReadSetting(id, 0); }
 // The simulator keeps properties 1000 above the capabilities.

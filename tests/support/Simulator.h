@@ -9,6 +9,8 @@ namespace support {
 std::string CallLogText();
 // The same, one entry per call.
 std::vector<std::string> CallLog();
+// A call log's text as one entry per line, empty lines left out (for either simulator).
+std::vector<std::string> SplitLines(const std::string& text);
 
 // Capability value as the simulator holds it.
 double Capability(int id);
