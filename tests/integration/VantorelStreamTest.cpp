@@ -54,8 +54,11 @@ bool PinDialogGone() {
 }
 
 // Frame counters of the whole frames, each pin getting every frame once: strictly
-// increasing, and covering about as many frames as the camera made meanwhile.
-void ExpectEveryFrameOnce(const std::vector<SampleRecord>& records, const char* pin) {
+// increasing, and covering about as many frames as the camera made meanwhile. Only the
+// first `streamed` samples count: a pin waiting for a frame when Stop ends acquisition
+// hands on the last frame once more.
+void ExpectEveryFrameOnce(std::vector<SampleRecord> records, long streamed, const char* pin) {
+    if (records.size() > static_cast<size_t>(streamed)) records.resize(static_cast<size_t>(streamed));
     const std::vector<int> counters = WholeFrameCounters(records);
     ASSERT_GE(counters.size(), 20u) << pin << ": too few whole frames";
     for (size_t i = 1; i < counters.size(); ++i)
@@ -76,6 +79,7 @@ TEST_F(VantorelStream, BothPinsGetEveryCameraFrameOnceAtTheCamerasPace) {
         EXPECT_EQ(size.width, kWidth);
         EXPECT_EQ(size.height, kHeight);
     }
+    long streamedCapture = 0, streamedPreview = 0;
     {
         Watchdog watchdog("streaming both pins", 60);
         ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
@@ -85,14 +89,16 @@ TEST_F(VantorelStream, BothPinsGetEveryCameraFrameOnceAtTheCamerasPace) {
         Sleep(3000);
         const long delivered = capture.Count() - before;
         const double seconds = (GetTickCount64() - start) / 1000.0;
+        streamedCapture = capture.Count();
+        streamedPreview = preview.Count();
         ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
         // The pin would deliver about 33 samples a second if it did not wait for the
         // camera's next frame.
         EXPECT_LE(delivered / seconds, kCameraRate * 1.25) << delivered << " samples in " << seconds << " s";
         EXPECT_GE(delivered / seconds, kCameraRate * 0.6) << delivered << " samples in " << seconds << " s";
     }
-    ExpectEveryFrameOnce(capture.Records(), "capture");
-    ExpectEveryFrameOnce(preview.Records(), "preview");
+    ExpectEveryFrameOnce(capture.Records(), streamedCapture, "capture");
+    ExpectEveryFrameOnce(preview.Records(), streamedPreview, "preview");
     for (const SampleRecord& r : capture.Records()) EXPECT_EQ(r.actualLength, kFrameBytes);
 }
 
