@@ -189,6 +189,16 @@ int CCamera::GetImage(unsigned char* destination, int capacity) {
     return 0;
 }
 
+// Placeholders until the capture thread numbers its frames: no wait, frame 0.
+uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t, const std::atomic<bool>&) { return lastFrame; }
+
+void CCamera::WakeWaiters() {}
+
+uint64_t CCamera::CopyFrame(unsigned char* destination, int capacity) {
+    GetImage(destination, capacity);
+    return 0;
+}
+
 int CCamera::GetImageInfo(BITMAPINFOHEADER* header) {
     if (!header) return 0;
     platform::AutoLock hold(m_Lock);

@@ -28,6 +28,9 @@ public:
     int GetImage(unsigned char* destination, int capacity) override;
     int GetImageInfo(BITMAPINFOHEADER* header) override;
     int GetImageInfos(BITMAPINFOHEADER* headers, int* count) override;
+    uint64_t WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) override;
+    void WakeWaiters() override;
+    uint64_t CopyFrame(unsigned char* destination, int capacity) override;
     bool LoadSetRes() override;
     bool KeptSetRes() override;
 

@@ -263,19 +263,26 @@ int CCamera::GetImage(unsigned char* destination, int capacity) {
     // Every end of acquisition (a stop, a lost camera, a restart at another size) and
     // the adapter letting go of this engine's output end the wait.
     m_FrameReady.WaitNewer(LastCopied());
-
-    {
-        platform::AutoLock hold(m_Lock);
-        CameraDevice& device = Device();
-        platform::AutoLock output(device.m_OutputLock);
-        const int bytes = std::min<int>(m_FrameSize, std::max(capacity, 0));
-        if (m_Frame && bytes > 0) std::memcpy(destination, m_Frame.get(), std::size_t(bytes));
-        // Frames are published under m_OutputLock after they are written: this count is
-        // the frame just copied.
-        Copied(m_FrameReady.Count());
-    }
+    Copied(CopyFrame(destination, capacity));
     platform::DebugOutput("\nXXXXXXXXXXXXXXXXX Over XXXXXXXXXXXX\n");
     return 0;
+}
+
+uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) {
+    return m_FrameReady.WaitNewer(lastFrame, timeoutMs, &cancelled);
+}
+
+void CCamera::WakeWaiters() { m_FrameReady.Wake(); }
+
+uint64_t CCamera::CopyFrame(unsigned char* destination, int capacity) {
+    platform::AutoLock hold(m_Lock);
+    CameraDevice& device = Device();
+    platform::AutoLock output(device.m_OutputLock);
+    const int bytes = std::min<int>(m_FrameSize, std::max(capacity, 0));
+    if (destination && m_Frame && bytes > 0) std::memcpy(destination, m_Frame.get(), std::size_t(bytes));
+    // Frames are published under m_OutputLock after they are written: this count is
+    // the frame just copied.
+    return m_FrameReady.Count();
 }
 
 void CCamera::ForgetReaders() {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "backend_quillon/FrameSignal.h"
+#include "filter/FrameSignal.h"
 #include "filter/CameraConfig.h"
 #include "filter/CameraEngine.h"
 #include "platform/Lock.h"
@@ -35,6 +35,9 @@ public:
     int GetImage(unsigned char* destination, int capacity) override;
     int GetImageInfo(BITMAPINFOHEADER* header) override;
     int GetImageInfos(BITMAPINFOHEADER* headers, int* count) override;
+    uint64_t WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) override;
+    void WakeWaiters() override;
+    uint64_t CopyFrame(unsigned char* destination, int capacity) override;
     // The "SetRes" switch as the file holds it now.
     bool LoadSetRes() override;
     // The module-wide value: read from the file by every engine's construction, and

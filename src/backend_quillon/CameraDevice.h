@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend_quillon/FrameSignal.h"
+#include "filter/FrameSignal.h"
 #include "backend_quillon/quillon_api.h"
 #include "filter/CameraEngine.h"
 #include "platform/Event.h"

@@ -1,6 +1,8 @@
 #pragma once
 // What the shared filter code calls on a build's camera engine and device adapter.
 // Each backend implements both and the two factory functions at the end.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/Bitmap.h"
@@ -23,6 +25,19 @@ public:
     virtual int GetImageInfo(BITMAPINFOHEADER* header) = 0;
     // count: capacity in, headers written out.
     virtual int GetImageInfos(BITMAPINFOHEADER* headers, int* count) = 0;
+
+    // Frames as the camera makes them: every frame the engine receives gets the next
+    // number (1, 2, ...); each caller keeps the number of the frame it copied last.
+    // Waits, on the engine's frame signal, never by polling, until a frame newer than
+    // `lastFrame` is in, acquisition is not running or ends (a stop, a lost camera),
+    // `cancelled` holds (set, then WakeWaiters), or `timeoutMs` passes. Returns the
+    // newest frame's number.
+    virtual uint64_t WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) = 0;
+    // Every WaitNewerFrame of this engine looks at its `cancelled` again.
+    virtual void WakeWaiters() = 0;
+    // Copies the newest frame as GetImage does, without waiting for one; returns the
+    // number of the frame copied (0 while there is none).
+    virtual uint64_t CopyFrame(unsigned char* destination, int capacity) = 0;
 
     // The "SetRes" switch: read now from the settings file, and as kept by the build.
     virtual bool LoadSetRes() = 0;

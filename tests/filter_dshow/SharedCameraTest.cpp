@@ -41,6 +41,9 @@ public:
         *count = 0;
         return 1;
     }
+    uint64_t WaitNewerFrame(uint64_t last, uint32_t, const std::atomic<bool>&) override { return last; }
+    void WakeWaiters() override {}
+    uint64_t CopyFrame(unsigned char*, int) override { return 0; }
     bool LoadSetRes() override { return false; }
     bool KeptSetRes() override { return false; }
 };

@@ -3,6 +3,7 @@
 // counter instead of a resettable event: every reader waits for a frame newer than the
 // one it copied last, so two pins on one engine each see every frame and no reader's
 // reset hides a frame from another. The engine owns it; the adapter publishes into it.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -48,13 +49,23 @@ public:
         return m_Ended;
     }
 
+    // Every waiter looks at its `cancelled` flag again.
+    void Wake() {
+        std::lock_guard<std::mutex> hold(m_Mutex);
+        m_Changed.notify_all();
+    }
+
     // Returns the frame count once it is above `last`, or at once while acquisition is
     // not running, or when it ended during the wait (also when it began again before
-    // this waiter woke), or after `milliseconds`.
-    uint64_t WaitNewer(uint64_t last, uint32_t milliseconds = platform::kInfinite) {
+    // this waiter woke), or when `cancelled` holds (set before a Wake), or after
+    // `milliseconds`.
+    uint64_t WaitNewer(uint64_t last, uint32_t milliseconds = platform::kInfinite,
+                       const std::atomic<bool>* cancelled = nullptr) {
         std::unique_lock<std::mutex> hold(m_Mutex);
         const uint64_t endings = m_Endings;
-        auto done = [&] { return m_Count > last || m_Ended || m_Endings != endings; };
+        auto done = [&] {
+            return m_Count > last || m_Ended || m_Endings != endings || (cancelled && cancelled->load());
+        };
         if (milliseconds == platform::kInfinite)
             m_Changed.wait(hold, done);
         else
