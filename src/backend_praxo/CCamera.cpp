@@ -90,7 +90,7 @@ int CCamera::Init(int) {
         platform::AutoLock output(device.m_OutputLock);
         m_Frame.swap(frame);
         m_FrameSize = frameSize;
-        device.SetOutput(this, m_Frame.get(), capacity);
+        device.SetOutput(this, m_Frame.get(), capacity, &m_FrameReady);
     }
     m_Inited = 1;
     platform::DebugOutputF("\nImageSize [%d,%d]\n", m_Width, m_Height);
@@ -111,6 +111,7 @@ int CCamera::Play() {
     if (m_Playing == 0) {
         m_Playing = 1;
         Device().JoinCapture();
+        Device().BeginFrames(m_FrameReady);
     }
     return 1;
 }
@@ -120,6 +121,9 @@ int CCamera::Stop() {
     platform::AutoLock hold(m_Lock);
     if (m_Playing == 1) {
         m_Playing = 0;
+        // Readers stop waiting now, not once the drawing thread has been joined; capture
+        // may run on for other engines.
+        m_FrameReady.End();
         Device().LeaveCapture();
     }
     return 1;
@@ -181,22 +185,26 @@ int CCamera::SetConfig(CameraConfig* config) {
 
 int CCamera::GetImage(unsigned char* destination, int capacity) {
     if (!destination) return m_FrameSize;
+    CopyFrame(destination, capacity);
+    return 0;
+}
+
+// Takes no engine lock: Stop, which ends the wait, holds m_Lock meanwhile.
+uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) {
+    return m_FrameReady.WaitNewer(lastFrame, timeoutMs, &cancelled);
+}
+
+void CCamera::WakeWaiters() { m_FrameReady.Wake(); }
+
+uint64_t CCamera::CopyFrame(unsigned char* destination, int capacity) {
     platform::AutoLock hold(m_Lock);
     CameraDevice& device = Device();
     platform::AutoLock output(device.m_OutputLock);
     int bytes = std::min<int>(m_FrameSize, std::max(capacity, 0));
-    if (m_Frame && bytes > 0) std::memcpy(destination, m_Frame.get(), std::size_t(bytes));
-    return 0;
-}
-
-// Placeholders until the capture thread numbers its frames: no wait, frame 0.
-uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t, const std::atomic<bool>&) { return lastFrame; }
-
-void CCamera::WakeWaiters() {}
-
-uint64_t CCamera::CopyFrame(unsigned char* destination, int capacity) {
-    GetImage(destination, capacity);
-    return 0;
+    if (destination && m_Frame && bytes > 0) std::memcpy(destination, m_Frame.get(), std::size_t(bytes));
+    // The drawing thread publishes under m_OutputLock after writing: this count is the
+    // frame just copied.
+    return m_FrameReady.Count();
 }
 
 int CCamera::GetImageInfo(BITMAPINFOHEADER* header) {

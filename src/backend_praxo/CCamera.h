@@ -1,6 +1,6 @@
 #pragma once
-// The camera engine of this build: owns the frame buffer the drawing thread fills,
-// starts and stops capture, and moves the configuration record between the camera,
+// The camera engine of this build: owns the frame buffer the drawing thread fills and
+// the frame signal it publishes into, starts and stops capture, and moves the configuration record between the camera,
 // its file and the pin.
 #include <atomic>
 #include <memory>
@@ -8,6 +8,7 @@
 #include "backend_praxo/SharedDevice.h"
 #include "filter/CameraConfig.h"
 #include "filter/CameraEngine.h"
+#include "filter/FrameSignal.h"
 #include "platform/Lock.h"
 
 class CameraDevice;
@@ -42,6 +43,7 @@ public:
     int m_Height = 0;
     std::atomic<int> m_FrameSize{0};  // read without the lock by GetImage(nullptr)
     std::unique_ptr<unsigned char[]> m_Frame;  // 2 x m_FrameSize bytes
+    FrameSignal m_FrameReady;  // the drawing thread publishes into it
     CameraConfig Confg;
 
 private:

@@ -11,6 +11,7 @@
 
 #include "backend_praxo/praxo_api.h"
 #include "filter/CameraEngine.h"
+#include "filter/FrameSignal.h"
 #include "platform/Event.h"
 #include "platform/Lock.h"
 #include "platform/Thread.h"
@@ -25,11 +26,13 @@ struct ValueRange {
     double defaultValue = 0.0;
 };
 
-// One engine's frame buffer, which the drawing thread fills.
+// One engine's frame buffer, which the drawing thread fills, and the signal that hears
+// of each frame written into it.
 struct FrameOutput {
     const void* owner = nullptr;
     unsigned char* buffer = nullptr;
     std::size_t capacity = 0;
+    FrameSignal* signal = nullptr;
 };
 
 class CameraDevice : public CameraDeviceAccess {
@@ -121,9 +124,13 @@ public:
     void LeaveCapture();
     // Whether an engine plays; hold m_PlayLock to keep the answer while acting on it.
     bool Streaming();
-    // Where the drawing thread copies frames for `owner` (one buffer per engine);
-    // a null output removes the owner's buffer: once this returns nothing writes into it.
-    void SetOutput(const void* owner, unsigned char* output, std::size_t capacity);
+    // Where the drawing thread copies frames for `owner` (one buffer per engine) and
+    // which signal it publishes them into; a null output removes the owner's buffer and
+    // ends its signal: once this returns nothing writes into either.
+    void SetOutput(const void* owner, unsigned char* output, std::size_t capacity, FrameSignal* signal = nullptr);
+    // An engine that plays waits for frames from now on, unless capture is off or the
+    // camera was lost (its waits then end at once).
+    void BeginFrames(FrameSignal& signal);
 
     // Parameter teams and start-up settings.
     int SaveTeam(int index);
@@ -180,6 +187,7 @@ public:
     bool m_SetRes = false;
 
     std::atomic<int> m_Running{0};
+    std::atomic<bool> m_Lost{false};  // the camera went during this capture run
     std::unique_ptr<platform::Event> m_DrawingEnded;  // null while no drawing thread exists
     PRAXO_FRAME m_FrameRecord = {};
     std::vector<FrameOutput> m_Outputs;  // under m_OutputLock; changes only off the frame path
@@ -195,6 +203,10 @@ private:
     void StopSequence();
     void DrawingThread();
     void CopyFrame();
+    // After a failed wait while capture is to run: whether the camera still answers.
+    bool CameraAnswers();
+    // The camera is gone: every engine's wait ends, and none waits again this run.
+    void CameraLost();
 
     int CapaGet(int32_t id, int failValue = 0);
     int CapaSet(int32_t id, int value);

@@ -56,23 +56,35 @@ bool CameraDevice::Streaming() {
     return m_Players > 0;
 }
 
-void CameraDevice::SetOutput(const void* owner, unsigned char* output, std::size_t capacity) {
+void CameraDevice::SetOutput(const void* owner, unsigned char* output, std::size_t capacity, FrameSignal* signal) {
     platform::AutoLock hold(m_OutputLock);
     for (auto it = m_Outputs.begin(); it != m_Outputs.end(); ++it) {
         if (it->owner != owner) continue;
+        // Nothing publishes into a signal let go of any more: its readers must not wait.
+        FrameSignal* previous = it->signal;
         if (output) {
             it->buffer = output;
             it->capacity = capacity;
+            it->signal = signal;
         } else {
             m_Outputs.erase(it);
         }
+        if (previous && previous != (output ? signal : nullptr)) previous->End();
         return;
     }
-    if (output) m_Outputs.push_back(FrameOutput{owner, output, capacity});
+    if (output) m_Outputs.push_back(FrameOutput{owner, output, capacity, signal});
+}
+
+// Under m_OutputLock, like the loss the drawing thread reports: a loss is either seen
+// here or ends the signal after this Begin.
+void CameraDevice::BeginFrames(FrameSignal& signal) {
+    platform::AutoLock hold(m_OutputLock);
+    if (m_Running == 1 && !m_Lost) signal.Begin();
 }
 
 void CameraDevice::StartSequence() {
     m_Running = 1;
+    m_Lost = false;
     if (m_DrawingEnded) return;
     // Made before the library is touched: a refused allocation here leaves nothing
     // started behind it.
@@ -128,21 +140,41 @@ void CameraDevice::DrawingThread() {
     platform::DebugOutput("Enter drawing thread!\n");
     while (m_Running == 1) {
         m_FrameRecord.requestedFormat = PRAXO_FORMAT_RGB24;
-        if (PRAXO_Buf_WaitForFrame(m_Handle, &m_FrameRecord) == 1 && m_FrameRecord.buffer)
+        if (PRAXO_Buf_WaitForFrame(m_Handle, &m_FrameRecord) == 1 && m_FrameRecord.buffer) {
             CopyFrame();
-        else if (m_Running == 1)
+        } else if (m_Running == 1) {
+            if (!m_Lost && !CameraAnswers()) CameraLost();
             platform::SleepMs(kFailedWaitPauseMs);
+        }
     }
     m_DrawingEnded->Set();
     platform::DebugOutput("Leave drawing thread!\n");
 }
 
 // Each engine's buffer gets its own copy. A frame larger than a buffer (a resolution
-// changed mid-capture) is cut to it.
+// changed mid-capture) is cut to it. The frame is published under the lock the engine's
+// copy takes, once it is written: the count an engine reads there is the frame it holds.
 void CameraDevice::CopyFrame() {
     std::size_t bytes = std::size_t(m_FrameRecord.width) * m_FrameRecord.height * 3;
     const unsigned char* pixels = m_FrameRecord.buffer + m_FrameRecord.headerLength;
     platform::AutoLock hold(m_OutputLock);
-    for (const FrameOutput& output : m_Outputs)
+    for (const FrameOutput& output : m_Outputs) {
         std::memcpy(output.buffer, pixels, std::min(bytes, output.capacity));
+        if (output.signal) output.signal->Publish();
+    }
+}
+
+// The library's wait fails at once after a removal and says nothing more; a device call
+// that fails as well tells a lost camera from a wait that merely failed.
+bool CameraDevice::CameraAnswers() {
+    PRAXO_INFO info = {};
+    info.id = PRAXO_INFO_PRODUCT;
+    return PRAXO_Dev_GetInfo(m_Handle, &info) == 1;
+}
+
+void CameraDevice::CameraLost() {
+    platform::AutoLock hold(m_OutputLock);
+    m_Lost = true;
+    for (const FrameOutput& output : m_Outputs)
+        if (output.signal) output.signal->End();
 }

@@ -153,6 +153,13 @@ int CCamera::Play() {
     device.SetRawDepth(8);
     // Acquisition another engine started keeps running; the first player starts it.
     device.JoinCapture();
+    {
+        // Joining a running acquisition begins this engine's signal again after its own
+        // Stop ended it. Under m_OutputLock: a loss clears m_Running before it ends the
+        // signals there, so a lost camera is never begun again.
+        platform::AutoLock output(device.m_OutputLock);
+        if (m_Inited && device.m_Running) m_FrameReady.Begin();
+    }
     if (device.GetTeamIndex() == -1) {
         // The adapter takes m_RawReady itself under its lock; this only says which buffer.
         if (unsigned char* ready = device.ReadyRaw()) device.CalcWhiteBalance(ready, 0);
@@ -164,6 +171,9 @@ int CCamera::Stop() {
     platform::AutoLock hold(m_Lock);
     if (m_Playing) {
         m_Playing = 0;
+        // Readers stop waiting now, not once the acquisition threads have been joined
+        // (a wait for the camera's next frame may hold them a whole frame period).
+        m_FrameReady.End();
         // Only the last player stops acquisition; after a lost camera nothing starts it.
         Device().LeaveCapture();
     }
