@@ -14,6 +14,7 @@
 #include "filter/CaptureFilter.h"
 #include "filter/ClassIds.h"
 #include "filter/DeliverableProfile.h"
+#include "filter/FramePacer.h"
 #include "filter/HostedDialogSlot.h"
 #include "filter/PinDialogHook.h"
 #include "filter/UnsharpMask.h"
@@ -239,7 +240,14 @@ void OutPushPin::SelectRecordedType() {
     CameraConfig record;
     GetConfig(&record);
     const int index = record.m_Format.m_Resolution;
-    if (index >= 0 && index < MediaTypeCount()) SetCurrentType(m_MediaTypes[static_cast<size_t>(index)]);
+    if (index >= 0 && index < MediaTypeCount()) SetCurrentType(OfferedType(static_cast<size_t>(index)));
+}
+
+CMediaType OutPushPin::OfferedType(size_t index) const {
+    CMediaType offered = m_MediaTypes[index];
+    const REFERENCE_TIME interval = m_HostInterval;
+    if (VIDEOINFOHEADER* vih = VideoHeader(offered); vih && interval != 0) vih->AvgTimePerFrame = interval;
+    return offered;
 }
 
 bool OutPushPin::DialogConditionHolds(bool freshSetRes) {
@@ -279,7 +287,7 @@ HRESULT OutPushPin::GetMediaType(int position, CMediaType* pMediaType) {
             platform::DebugOutput("VFW_S_NO_MORE_ITEMS");
             return VFW_S_NO_MORE_ITEMS;
         }
-        const CMediaType& chosen = m_MediaTypes[static_cast<size_t>(position)];
+        const CMediaType chosen = OfferedType(static_cast<size_t>(position));
         if (pMediaType) *pMediaType = chosen;
         SetCurrentType(chosen);
         Trace(nullptr, "m_mt.set");
@@ -440,6 +448,12 @@ STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
             Trace(nullptr, "pmt---------NULL---------");
             return S_OK;
         }
+        // The frame interval is judged first: a refused type changes nothing.
+        const VIDEOINFOHEADER* asked = pmt->formattype == FORMAT_VideoInfo ? VideoHeader(*pmt) : nullptr;
+        const REFERENCE_TIME interval = asked ? asked->AvgTimePerFrame : 0;
+        if (FramePacer::Judge(interval, kMinFrameInterval, kMaxFrameInterval) == FramePacer::Choice::Refuse)
+            return VFW_E_INVALIDMEDIATYPE;
+        m_HostInterval = interval;
         if (pmt->formattype == FORMAT_VideoInfo) {
             Trace(nullptr, "FORMAT_VideoInfo ===== pmt->formattype");
             CameraConfig record;
@@ -459,7 +473,15 @@ STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
             }
             SetConfig(&record);
         }
-        SetCurrentType(*pmt);
+        CMediaType current(*pmt);
+        // No preference: the offered type's own interval stands.
+        if (VIDEOINFOHEADER* vih = VideoHeader(current); vih && interval == 0) {
+            const int resolution = CurrentCameraDevice().GetResolution();
+            if (resolution >= 0 && resolution < MediaTypeCount())
+                if (const VIDEOINFOHEADER* offered = VideoHeader(m_MediaTypes[static_cast<size_t>(resolution)]))
+                    vih->AvgTimePerFrame = offered->AvgTimePerFrame;
+        }
+        SetCurrentType(current);
 
         IFilterGraph* graph = m_pFilter->GetFilterGraph();
         if (graph && IsConnected()) graph->Reconnect(static_cast<IPin*>(this));
@@ -493,8 +515,30 @@ HRESULT OutPushPin::OnThreadCreate() {
         if (ActiveProfile().sharpenFrames && !m_SharpenPool)
             m_SharpenPool = SharpenPool::Create(SharpenPool::ThreadsForThisMachine());
         m_Clock.Start(platform::TickCount());
+        m_Feed.Start(*m_Camera);
         return S_OK;
     });
+}
+
+HRESULT OutPushPin::Active() {
+    m_Feed.Resume();
+    return CSourceStream::Active();
+}
+
+HRESULT OutPushPin::Inactive() {
+    m_Feed.Cancel(m_Camera);
+    return CSourceStream::Inactive();
+}
+
+HRESULT OutPushPin::DeliverBeginFlush() {
+    m_Feed.Cancel(m_Camera);
+    return CSourceStream::DeliverBeginFlush();
+}
+
+HRESULT OutPushPin::DeliverEndFlush() {
+    const HRESULT hr = CSourceStream::DeliverEndFlush();
+    m_Feed.Resume();
+    return hr;
 }
 
 void OutPushPin::StartHostedDialog() {
@@ -599,7 +643,7 @@ HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
     BYTE* buffer = nullptr;
     if (FAILED(pSample->GetPointer(&buffer))) buffer = nullptr;
     const long capacity = std::max<long>(pSample->GetSize(), 0);
-    if (buffer) m_Camera->GetImage(buffer, static_cast<int>(capacity));
+    if (buffer) m_Feed.Fill(*m_Camera, buffer, static_cast<int>(capacity), m_HostInterval);
     BITMAPINFOHEADER header = {};
     m_Camera->GetImageInfo(&header);
     const long copied = buffer ? std::min<long>(capacity, static_cast<long>(header.biSizeImage)) : 0;

@@ -15,6 +15,7 @@
 #include "dshow/MediaType.h"
 #include "dshow/SourceStream.h"
 #include "filter/CameraConfig.h"
+#include "filter/FrameFeed.h"
 #include "filter/SharpenPool.h"
 #include "filter/SharpenSwitch.h"
 #include "filter/HostedDialogSlot.h"
@@ -62,6 +63,12 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
 
     // Streaming; public so that a test can drive one streaming period by hand.
+    // Active allows the frame waits again; Inactive and a flush end a wait in FillBuffer
+    // at once, so that a slow camera does not hold up Stop.
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+    HRESULT DeliverBeginFlush() override;
+    HRESULT DeliverEndFlush() override;
     HRESULT OnThreadCreate() override;
     HRESULT FillBuffer(IMediaSample* pSample) override;
     HRESULT OnThreadDestroy() override;
@@ -111,6 +118,9 @@ private:
     bool EndOwnDialog();
     // Makes the type of the record's resolution current, when the record names one we offer.
     void SelectRecordedType();
+    // The list element at `index` as this pin offers it: with the frame interval the host
+    // chose through SetFormat, if any.
+    CMediaType OfferedType(size_t index) const;
 
     GUID m_Category;
     LPCWSTR m_PinName;
@@ -122,6 +132,12 @@ private:
     // Sample clock, frame length and last tick; touched by the streaming thread, the frame
     // length also by Notify.
     StreamClock m_Clock;
+    // The frames this pin hands on: waited for on the streaming thread, cancelled by
+    // Inactive and flushes from the host's threads.
+    FrameFeed m_Feed;
+    // AvgTimePerFrame of the host's last SetFormat (100-ns units; 0: none, the camera's
+    // pace); read by the streaming thread at every sample.
+    std::atomic<REFERENCE_TIME> m_HostInterval{0};
     // Sharpens this stream's frames from OnThreadCreate to OnThreadDestroy when the
     // deliverable sharpens; used by the streaming thread only.
     std::unique_ptr<SharpenPool> m_SharpenPool;
