@@ -42,4 +42,5 @@ private:
     // The filling thread's own.
     FramePacer m_Pacer;
     uint64_t m_LastFrame = 0;
+    bool m_Repeated = false;  // the last sample handed on the frame before it again
 };

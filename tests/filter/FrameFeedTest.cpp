@@ -164,6 +164,36 @@ TEST_F(FrameFeedTest, CancelAndTheEndOfAcquisitionEndTheWaitAtOnce) {
     }
 }
 
+// A lost camera ends acquisition for good: the engine answers every wait at once, and a
+// feed that took that as a new sample each time would flood the host with copies.
+TEST_F(FrameFeedTest, AfterALostCameraTheLastFrameGoesAgainOncePerBound) {
+    FrameFeed feed(150);
+    feed.Start(engine);
+    engine.MakeFrame();
+    EXPECT_EQ(Filled(feed, engine), 2u);
+    engine.EndAcquisition();
+    auto start = Clock::now();
+    EXPECT_EQ(Filled(feed, engine), 2u);
+    EXPECT_LT(MsSince(start), 100) << "the end of acquisition did not end the wait";
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        start = Clock::now();
+        EXPECT_EQ(Filled(feed, engine), 2u);
+        EXPECT_GE(MsSince(start), 140) << "repeat " << repeat << " came before the bound";
+    }
+    // A stop still ends that wait at once.
+    FrameFeed slow(60000);
+    slow.Start(engine);
+    Filled(slow, engine);  // the one repeat at once
+    start = Clock::now();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        slow.Cancel(&engine);
+    });
+    Filled(slow, engine);
+    canceller.join();
+    EXPECT_LT(MsSince(start), 5000) << "a stop did not end the wait for the repeat";
+}
+
 TEST_F(FrameFeedTest, ACancelledFeedWaitsAgainOnceResumed) {
     FrameFeed feed(150);
     feed.Start(engine);
