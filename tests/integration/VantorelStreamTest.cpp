@@ -238,16 +238,22 @@ TEST_F(VantorelStream, CameraLostMidStreamKeepsTheGraphOnTheLastFrameAndStopsWit
 
     QuillonSim_RemoveCamera(0);
     const long atLoss = capture.Count();
-    EXPECT_TRUE(capture.WaitFor(atLoss + 20, 10000) && preview.WaitFor(preview.Count() + 20, 10000))
+    const long previewAtLoss = preview.Count();
+    // The last frame goes again about once a second: the picture stays live for hosts
+    // that watch for a dead camera, without a flood of copies.
+    const ULONGLONG lost = GetTickCount64();
+    EXPECT_TRUE(capture.WaitFor(atLoss + 4, 10000) && preview.WaitFor(previewAtLoss + 4, 10000))
         << "the pins stopped delivering after the camera went";
+    const double seconds = (GetTickCount64() - lost) / 1000.0;
+    EXPECT_LE(capture.Count() - atLoss, 4 + 2 * seconds) << "the last frame floods the host after the loss";
     OAFilterState state = State_Stopped;
     EXPECT_EQ(graph.control->GetState(1000, &state), S_OK);
     EXPECT_EQ(state, State_Running);
 
     // The last samples all show one frame, the last one the camera made.
     std::vector<int> counters = WholeFrameCounters(capture.Records());
-    ASSERT_GE(counters.size(), 10u);
-    for (size_t i = counters.size() - 10; i < counters.size(); ++i) EXPECT_EQ(counters[i], counters.back());
+    ASSERT_GE(counters.size(), 4u);
+    for (size_t i = counters.size() - 4; i < counters.size(); ++i) EXPECT_EQ(counters[i], counters.back());
 
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
