@@ -3,7 +3,8 @@
 // delivered frame, and the time from Run to each pin's first sample. Against Vantorel.dll
 // (TEST_DELIVERABLE=Vantorel) it measures again with sharpening switched on through the
 // pin dialog's own controls, and then the process CPU while a slow camera keeps both pins
-// waiting. Figures are printed against the goals, never asserted: under Wine and on a
+// waiting. With --camera-fps it measures only how many samples each pin delivers per
+// distinct camera frame, over a camera described at that rate. Figures are printed against the goals, never asserted: under Wine and on a
 // loaded machine they are indications, not a contract.
 #include <algorithm>
 #include <cstdio>
@@ -61,8 +62,9 @@ void FreeMediaType(AM_MEDIA_TYPE* mt) {
 // Chooses width x height among the pin's stream capabilities, before it is connected. A
 // pin whose SetFormat keeps the camera's resolution gets it as the format page sets it:
 // the record's resolution index through IConfigure (a capability's index is the
-// resolution's).
-bool SelectSize(IPin* pin, int width, int height) {
+// resolution's). A host that asks for the fastest rate (fastest) hands the caps' shortest
+// frame interval with the type, so that only the camera sets the pace.
+bool SelectSize(IPin* pin, int width, int height, bool fastest) {
     ComPtr<IAMStreamConfig> config;
     if (!pin || FAILED(pin->QueryInterface(IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()))) return false;
     int count = 0, size = 0;
@@ -74,6 +76,9 @@ bool SelectSize(IPin* pin, int width, int height) {
         VIDEO_STREAM_CONFIG_CAPS caps = {};
         if (config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)) != S_OK || !mt) continue;
         const FrameSize offered = VideoSize(*mt);
+        if (fastest && mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+            reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->AvgTimePerFrame = caps.MinFrameInterval;
+        }
         const bool chosen = offered.width == width && offered.height == height && SUCCEEDED(config->SetFormat(mt));
         FreeMediaType(mt);
         if (!chosen) continue;
@@ -125,6 +130,7 @@ public:
     struct Figures {
         long samples = 0;
         long distinct = 0;
+        long span = 0;  // newest minus oldest frame counter plus one: frames the camera made
     };
     // Samples that arrived in [from, to) and the distinct whole frames among them.
     Figures Between(double from, double to) {
@@ -137,6 +143,7 @@ public:
             if (s.counter >= 0) counters.push_back(s.counter);
         }
         std::sort(counters.begin(), counters.end());
+        if (!counters.empty()) f.span = counters.back() - counters.front() + 1;
         f.distinct = static_cast<long>(std::unique(counters.begin(), counters.end()) - counters.begin());
         return f;
     }
@@ -198,7 +205,26 @@ double Report(const char* title, const Span& span, FrameTally& capture, FrameTal
     return perSample;
 }
 
+// Samples per distinct frame on each pin and the process CPU per second of streaming,
+// over a camera whose rate its description sets; the pins were asked for the fastest
+// rate their caps allow.
+void ReportRepeats(double cameraFps, const Span& span, FrameTally& capture, FrameTally& preview) {
+    const double seconds = span.Seconds();
+    std::printf("camera at %.0f fps (%.1f s):\n", cameraFps, seconds);
+    for (const auto& pin : {std::make_pair("capture", &capture), std::make_pair("preview", &preview)}) {
+        const FrameTally::Figures f = pin.second->Between(span.from, span.to);
+        std::printf("  %s pin: %.1f samples/s, %.1f distinct frames/s, %.3f samples per distinct frame"
+                    " (goal <= 1.05: %s); camera made %ld frames meanwhile\n",
+                    pin.first, Rate(f.samples, seconds), Rate(f.distinct, seconds),
+                    f.distinct ? static_cast<double>(f.samples) / f.distinct : 0.0,
+                    Verdict(f.distinct > 0 && f.samples <= 1.05 * f.distinct), f.span);
+    }
+    std::printf("  process cpu: %.3f s per second of streaming (%.2f s in %.1f s)\n",
+                seconds > 0 ? span.cpu / seconds : 0.0, span.cpu, seconds);
+}
+
 struct Options {
+    double cameraFps = 0;     // > 0: only the repeat measurement, over a camera at this rate
     double seconds = 60;      // each streaming measurement
     double idleSeconds = 10;  // the waiting measurement
     double idleFps = 2;       // the camera's rate while the pins wait
@@ -209,6 +235,7 @@ Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         const double value = std::atof(argv[i + 1]);
         if (std::strcmp(argv[i], "--seconds") == 0 && value > 0) o.seconds = value;
+        if (std::strcmp(argv[i], "--camera-fps") == 0 && value > 0) o.cameraFps = value;
         if (std::strcmp(argv[i], "--idle-seconds") == 0 && value > 0) o.idleSeconds = value;
         if (std::strcmp(argv[i], "--idle-fps") == 0 && value > 0) o.idleFps = value;
     }
@@ -286,7 +313,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const GUID* category : {&PIN_CATEGORY_CAPTURE, &PIN_CATEGORY_PREVIEW}) {
-        if (!SelectSize(g.FindPin(*category), kWidth, kHeight)) {
+        if (!SelectSize(g.FindPin(*category), kWidth, kHeight, o.cameraFps > 0)) {
             std::fprintf(stderr, "wine_stream: the camera offers no %dx%d\n", kWidth, kHeight);
             return 1;
         }
@@ -309,7 +336,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
-    if (deliverable.vantorel) {
+    if (o.cameraFps > 0) {
+        Sleep(kSettleMs);
+        ReportRepeats(o.cameraFps, Measure(o.seconds), capture, preview);
+    } else if (deliverable.vantorel) {
         Sleep(kSettleMs);  // both pins streaming, the pin dialog up
         result = MeasureVantorel(o, capture, preview);
     } else {
