@@ -8,11 +8,6 @@ namespace settings_quillon {
 
 namespace {
 
-// What a camera without a monochrome switch cannot use.
-constexpr std::initializer_list<int> kColourControls = {
-    IDQ_WHITE_BALANCE, IDQ_RED_GAIN,    IDQ_GREEN_GAIN,    IDQ_BLUE_GAIN,    IDQ_SATURATION,         IDQ_MONO,
-    IDQ_COLOR_GROUP,   IDQ_RED_CAPTION, IDQ_GREEN_CAPTION, IDQ_BLUE_CAPTION, IDQ_SATURATION_CAPTION, IDQ_LOCK_WHITE_BALANCE,
-};
 // What a model without image controls (no gamma, contrast, monochrome or target) greys out.
 constexpr std::initializer_list<int> kImageControls = {
     IDQ_GAMMA, IDQ_GAMMA_VALUE, IDQ_CONTRAST, IDQ_CONTRAST_VALUE, IDQ_MONO, IDQ_TARGET, IDQ_TARGET_VALUE,
@@ -60,10 +55,10 @@ void PinDialog::SetToDlg() {
     const bool noImageControls = Quirks().noImageControls;
     unsigned char mono = 0;
     if (m_Device.GetMonochrome(&mono) == kNoFeature && !noImageControls) {
-        EnableAll(kColourControls, false);
+        EnableColourControls(false);
         return;
     }
-    EnableAll(kColourControls, true);
+    EnableColourControls(true);
     m_Controls.SetCheck(IDQ_MONO, mono != 0);
     if (noImageControls) {
         EnableAll(kImageControls, false);
@@ -78,7 +73,7 @@ void PinDialog::SetToDlg() {
     PlaceSlider(IDQ_SATURATION, r.m_Saturation);
 
     ShowWhiteBalanceLock();
-    if (m_Device.DeviceProduct() == kBalanceAtStartProduct) BalanceAtStart();
+    if (m_Device.DeviceProduct() == kBalanceAtStartProduct) BalanceNewestFrame(kStartBalanceSettleMs);
 
     m_Controls.SetCheck(IDQ_NOT_SET_RESOLUTION, !CCamera::StoredSetRes());
 }
@@ -93,23 +88,6 @@ void PinDialog::ShowWhiteBalanceLock() {
     const bool balancing = state == 1;
     m_Controls.SetCheck(IDQ_LOCK_WHITE_BALANCE, !balancing);
     EnableAll(kChannelGains, !balancing);
-}
-
-// No lock is held here: the pause runs on the dialog's thread while the streams go on.
-void PinDialog::BalanceAtStart() {
-    if (BalanceOnNewestFrame() != 0) {
-        ShowBalanceResult(false);
-        return;
-    }
-    m_Clock.Sleep(kStartBalanceSettleMs);
-    PlaceChannelGainsFromCamera();
-    ShowBalanceResult(true);
-}
-
-int PinDialog::BalanceOnNewestFrame() {
-    unsigned char* raw = m_Device.ReadyRaw();
-    // No raw buffer, no newest frame: a call without one would lock a lock product's balance.
-    return raw ? m_Device.CalcWhiteBalance(raw, 0) : kNotRunning;
 }
 
 void PinDialog::OnNotify(int id, int code) {
@@ -175,11 +153,7 @@ void PinDialog::Default() {
     int red = 0;
     int green = 0;
     int blue = 0;
-    if (BalanceOnNewestFrame() != 0) {
-        ShowBalanceResult(false);
-    } else {
-        PlaceChannelGainsFromCamera(&red, &green, &blue);
-        ShowBalanceResult(true);
+    if (BalanceNewestFrame(0, 0, &red, &green, &blue)) {
         m_Record.m_RGain = red;
         m_Record.m_GGain = green;
         m_Record.m_BGain = blue;

@@ -29,11 +29,8 @@ protected:
     void Command(int id) override;
 
 private:
-    // SetToDlg's white-balance steps: the lock products' switch, product 30084's balance.
+    // SetToDlg's white-balance lock step for the lock products.
     void ShowWhiteBalanceLock();
-    void BalanceAtStart();
-    // CalcWhiteBalance on the newest raw frame, mode 0.
-    int BalanceOnNewestFrame();
     // The commands that differ from the panel's.
     void AutoExposureToggled();
     void FrameSpeedClicked(int id);

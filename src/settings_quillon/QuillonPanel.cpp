@@ -206,42 +206,35 @@ void QuillonPanel::FlipClicked(int id) {
     m_Device.SetFlip(m_Controls.IsChecked(id) ? (flip | bit) : (flip & ~bit));
 }
 
-// The pause is a sleep on the window thread with no lock held: the streaming threads
-// go on delivering meanwhile.
-void QuillonPanel::WhiteBalanceClicked() {
+void QuillonPanel::WhiteBalanceClicked() { BalanceNewestFrame(kBalanceSettleMs, kSecondBalanceProduct); }
+
+void QuillonPanel::LockWhiteBalanceClicked(uint32_t pauseMs) {
+    const std::initializer_list<int> gains = {IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN};
+    if (m_Controls.IsChecked(IDQ_LOCK_WHITE_BALANCE)) {
+        m_Device.CalcWhiteBalance(nullptr, 0);
+        EnableAll(gains, true);
+        return;
+    }
+    if (BalanceNewestFrame(pauseMs)) EnableAll(gains, false);
+}
+
+// The pause is a sleep on the dialog's own thread with no lock held: the streaming
+// threads go on delivering meanwhile.
+bool QuillonPanel::BalanceNewestFrame(uint32_t pauseMs, int secondCalculationProduct, int* red, int* green,
+                                      int* blue) {
     CameraDevice& d = m_Device;
     unsigned char* raw = d.ReadyRaw();
     // Without a raw buffer there is no newest frame; a call without one would lock the
     // balance instead on cameras with a lock.
-    const int result = raw ? d.CalcWhiteBalance(raw, 0) : kNotRunning;
-    if (result != 0) {
+    if ((raw ? d.CalcWhiteBalance(raw, 0) : kNotRunning) != 0) {
         ShowBalanceResult(false);
-        return;
-    }
-    m_Clock.Sleep(kBalanceSettleMs);
-    if (d.DeviceProduct() == kSecondBalanceProduct) d.CalcWhiteBalance(nullptr, 0);
-    PlaceChannelGainsFromCamera();
-    ShowBalanceResult(true);
-}
-
-void QuillonPanel::LockWhiteBalanceClicked(uint32_t pauseMs) {
-    CameraDevice& d = m_Device;
-    const std::initializer_list<int> gains = {IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN};
-    if (m_Controls.IsChecked(IDQ_LOCK_WHITE_BALANCE)) {
-        d.CalcWhiteBalance(nullptr, 0);
-        EnableAll(gains, true);
-        return;
-    }
-    unsigned char* raw = d.ReadyRaw();
-    const int result = raw ? d.CalcWhiteBalance(raw, 0) : kNotRunning;
-    if (result != 0) {
-        ShowBalanceResult(false);
-        return;
+        return false;
     }
     if (pauseMs) m_Clock.Sleep(pauseMs);
-    PlaceChannelGainsFromCamera();
-    EnableAll(gains, false);
+    if (secondCalculationProduct && d.DeviceProduct() == secondCalculationProduct) d.CalcWhiteBalance(nullptr, 0);
+    PlaceChannelGainsFromCamera(red, green, blue);
     ShowBalanceResult(true);
+    return true;
 }
 
 void QuillonPanel::FlatFieldCalculation() {
@@ -415,6 +408,13 @@ void QuillonPanel::WriteUnsigned(int id, uint64_t value) {
 
 void QuillonPanel::EnableAll(std::initializer_list<int> ids, bool enabled) {
     for (int id : ids) m_Controls.Enable(id, enabled);
+}
+
+void QuillonPanel::EnableColourControls(bool enabled) {
+    EnableAll({IDQ_WHITE_BALANCE, IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN, IDQ_SATURATION, IDQ_MONO,
+               IDQ_COLOR_GROUP, IDQ_RED_CAPTION, IDQ_GREEN_CAPTION, IDQ_BLUE_CAPTION, IDQ_SATURATION_CAPTION,
+               IDQ_LOCK_WHITE_BALANCE},
+              enabled);
 }
 
 void QuillonPanel::PlaceBlackLevel(int position) {

@@ -96,6 +96,8 @@ protected:
     void WriteExposureFields(uint64_t milliseconds);
     void WriteUnsigned(int id, uint64_t value);
     void EnableAll(std::initializer_list<int> ids, bool enabled);
+    // What a camera without a monochrome switch cannot use: the colour and white-balance controls.
+    void EnableColourControls(bool enabled);
     // Black level (SetToDlg step 7): hidden when the camera has none, else range + position.
     void PlaceBlackLevel(int position);
     // The flips of GetFlip's value on the two check boxes.
@@ -110,6 +112,11 @@ protected:
     void PlaceChannelGainsFromCamera(int* red = nullptr, int* green = nullptr, int* blue = nullptr);
     // Results go to the hidden label 1049.
     void ShowBalanceResult(bool succeeded);
+    // A white balance on the newest raw frame (mode 0); with success, after pauseMs a
+    // second calculation without a frame for that product (0: none), then the gains into
+    // the three sliders (and the out-values). The result text either way; true on success.
+    bool BalanceNewestFrame(uint32_t pauseMs, int secondCalculationProduct = 0, int* red = nullptr,
+                            int* green = nullptr, int* blue = nullptr);
 
     platform::Controls& m_Controls;
     CameraDevice& m_Device;

@@ -10,12 +10,6 @@ namespace settings_quillon {
 
 namespace {
 
-// What a camera without a monochrome switch cannot use.
-constexpr std::initializer_list<int> kColourControls = {
-    IDQ_WHITE_BALANCE, IDQ_RED_GAIN,      IDQ_GREEN_GAIN,    IDQ_BLUE_GAIN,         IDQ_SATURATION,
-    IDQ_MONO,          IDQ_COLOR_GROUP,   IDQ_RED_CAPTION,   IDQ_GREEN_CAPTION,     IDQ_BLUE_CAPTION,
-    IDQ_SATURATION_CAPTION, IDQ_LOCK_WHITE_BALANCE,
-};
 
 }  // namespace
 
@@ -76,10 +70,10 @@ void SettingsPanel::SetToDlg(const CameraConfig& r) {
 
     unsigned char mono = 0;
     if (d.GetMonochrome(&mono) == kNoFeature) {
-        EnableAll(kColourControls, false);
+        EnableColourControls(false);
         return;
     }
-    EnableAll(kColourControls, true);
+    EnableColourControls(true);
     c.SetCheck(IDQ_MONO, mono != 0);
     SetRangeFromCamera(IDQ_RED_GAIN);
     PlaceSlider(IDQ_RED_GAIN, r.m_RGain);
