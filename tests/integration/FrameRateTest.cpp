@@ -234,7 +234,9 @@ TEST_F(FrameRate, StopReturnsAtOnceWhileThePinsWaitForACameraMakingAFrameEveryTw
     OAFilterState state = State_Running;
     EXPECT_EQ(graph.control->GetState(0, &state), S_OK);
     EXPECT_EQ(state, State_Stopped);
-    EXPECT_LT(took, 300u) << "Stop took " << took << " ms";
+    // A Stop that waited for the pin's one-second bound would take about 1000 ms; the
+    // margin is for a busy two-core machine.
+    EXPECT_LT(took, 600u) << "Stop took " << took << " ms";
 }
 
 }  // namespace
