@@ -7,20 +7,23 @@ import sys
 import xml.etree.ElementTree as ET
 
 
-def gtest_counts(path):
+def gtest_counts(path, failures):
     passed = failed = 0
     root = ET.parse(path).getroot()
     for case in root.iter("testcase"):
         if case.get("status") == "notrun" or case.get("result") == "skipped":
             continue
-        if case.find("failure") is not None:
+        failure = case.find("failure")
+        if failure is not None:
             failed += 1
+            message = (failure.get("message") or "").strip().splitlines()
+            failures.append(f"{case.get('classname')}.{case.get('name')}: " + " | ".join(message[:6]))
         else:
             passed += 1
     return passed, failed
 
 
-def tree_counts(tree):
+def tree_counts(tree, failures):
     junit = os.path.join(tree, "ctest-junit.xml")
     if not os.path.exists(junit):
         return 0, 0, False
@@ -33,7 +36,7 @@ def tree_counts(tree):
         report = os.path.join(tree, "test-results", name + ".xml")
         if os.path.exists(report):
             try:
-                p, f = gtest_counts(report)
+                p, f = gtest_counts(report, failures)
             except ET.ParseError:
                 p, f = 0, 1
             if not ok and f == 0:
@@ -49,12 +52,16 @@ def tree_counts(tree):
 def main():
     total_passed = total_failed = 0
     for tree in sys.argv[1:]:
-        p, f, ran = tree_counts(tree)
+        failures = []
+        p, f, ran = tree_counts(tree, failures)
         if not ran:
             print(f"{tree}: no test run", file=sys.stderr)
             total_failed += 1
             continue
         print(f"{tree}: {p} passed, {f} failed")
+        # The cases themselves, so that a log that shows only its end still names them.
+        for line in failures:
+            print(f"  failed: {line[:600]}")
         total_passed += p
         total_failed += f
     print(f"{total_passed} passed, {total_failed} failed")
