@@ -23,6 +23,12 @@ def gtest_counts(path, failures):
     return passed, failed
 
 
+def output_tail(test, lines=8):
+    out = test.find("system-out")
+    text = (out.text or "") if out is not None else ""
+    return " | ".join(line.strip() for line in text.strip().splitlines()[-lines:] if line.strip())
+
+
 def tree_counts(tree, failures):
     junit = os.path.join(tree, "ctest-junit.xml")
     if not os.path.exists(junit):
@@ -41,11 +47,14 @@ def tree_counts(tree, failures):
                 p, f = 0, 1
             if not ok and f == 0:
                 f = 1  # the program failed outside its test cases (crash, exit code)
+                failures.append(f"{name}: the program failed outside its cases: " + output_tail(test))
             passed += p
             failed += f
         else:
             passed += ok
             failed += not ok
+            if not ok:
+                failures.append(f"{name}: " + output_tail(test))
     return passed, failed, True
 
 
