@@ -196,6 +196,8 @@ public:
 protected:
     // Starts the drawing thread; false when the system could not.
     virtual bool StartDrawingThread();
+    // The library's wait for the next frame, which fills `frame`; on the drawing thread.
+    virtual int WaitForFrame(PRAXO_FRAME& frame);
 
 private:
     bool StartDrawingThreadOrNot();
@@ -203,6 +205,8 @@ private:
     void StopSequence();
     void DrawingThread();
     void CopyFrame();
+    // The bytes of the largest resolution the camera lists.
+    uint64_t LargestListedFrameBytes();
     // After a failed wait while capture is to run: whether the camera still answers.
     bool CameraAnswers();
     // The camera is gone: every engine's wait ends, and none waits again this run.
@@ -219,6 +223,10 @@ private:
     int TeamCall(int index, int (*call)(PRAXO_HANDLE, const char*));
 
     platform::Thread m_DrawingThread;  // joined by the stop sequence, before the buffer goes
+    // What the library's buffer holds this capture run, and whether the last frame did
+    // not fit it: set before the drawing thread starts, then the drawing thread's own.
+    uint64_t m_FrameBufferBytes = 0;
+    bool m_FrameDropped = false;
 };
 
 // Copies at most size-1 characters and a terminator; a null source gives an empty text.

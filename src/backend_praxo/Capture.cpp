@@ -5,6 +5,7 @@
 #include <new>
 
 #include "backend_praxo/CameraDevice.h"
+#include "backend_praxo/FramePixels.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 
@@ -15,6 +16,10 @@ std::atomic_flag CaptureToggleBusy = ATOMIC_FLAG_INIT;
 
 // A wait that fails at once (a removed camera) would otherwise spin a core.
 constexpr uint32_t kFailedWaitPauseMs = 10;
+
+// The pins offer at most 10 resolutions; a longer list is read no further when sizing
+// the library's buffer.
+constexpr int kListedResolutions = 64;
 
 }  // namespace
 
@@ -95,10 +100,13 @@ void CameraDevice::StartSequence() {
         m_Running = 0;
         return;
     }
+    const uint64_t largest = LargestListedFrameBytes();
     m_FrameRecord.buffer = nullptr;
     m_FrameRecord.requestedFormat = PRAXO_FORMAT_RGB24;
     m_FrameRecord.allocation = 1;
     PRAXO_Buf_Alloc(m_Handle, &m_FrameRecord);
+    m_FrameBufferBytes = FramePixels::BufferBytes(m_FrameRecord, largest);
+    m_FrameDropped = false;
     PRAXO_Cap_Start(m_Handle, 0);
     m_DrawingEnded = std::move(ended);
     if (StartDrawingThreadOrNot()) return;
@@ -140,7 +148,7 @@ void CameraDevice::DrawingThread() {
     platform::DebugOutput("Enter drawing thread!\n");
     while (m_Running == 1) {
         m_FrameRecord.requestedFormat = PRAXO_FORMAT_RGB24;
-        if (PRAXO_Buf_WaitForFrame(m_Handle, &m_FrameRecord) == 1 && m_FrameRecord.buffer) {
+        if (WaitForFrame(m_FrameRecord) == 1 && m_FrameRecord.buffer) {
             CopyFrame();
         } else if (m_Running == 1) {
             if (!m_Lost && !CameraAnswers()) CameraLost();
@@ -151,15 +159,37 @@ void CameraDevice::DrawingThread() {
     platform::DebugOutput("Leave drawing thread!\n");
 }
 
+int CameraDevice::WaitForFrame(PRAXO_FRAME& frame) { return PRAXO_Buf_WaitForFrame(m_Handle, &frame); }
+
+// The library allocates its buffer once per capture run, for any frame the camera makes.
+uint64_t CameraDevice::LargestListedFrameBytes() {
+    const int count = std::min(GetResolutionCount(), kListedResolutions);
+    uint64_t largest = 0;
+    for (int i = 0; i < count; ++i)
+        largest = std::max(largest, uint64_t(std::max(GetResWidth(i), 0)) * uint64_t(std::max(GetResHeight(i), 0)) * 3);
+    return largest;
+}
+
 // Each engine's buffer gets its own copy. A frame larger than a buffer (a resolution
-// changed mid-capture) is cut to it. The frame is published under the lock the engine's
-// copy takes, once it is written: the count an engine reads there is the frame it holds.
+// changed mid-capture) is cut to it. A frame whose record claims more than the library's
+// buffer holds is not copied: the engines keep the last good frame, and its signal
+// hears of nothing. The frame is published under the lock the engine's copy takes, once
+// it is written: the count an engine reads there is the frame it holds.
 void CameraDevice::CopyFrame() {
-    std::size_t bytes = std::size_t(m_FrameRecord.width) * m_FrameRecord.height * 3;
-    const unsigned char* pixels = m_FrameRecord.buffer + m_FrameRecord.headerLength;
+    const FramePixels pixels = FramePixels::Of(m_FrameRecord, m_FrameBufferBytes);
+    if (!pixels.data) {
+        // One line for each run of such frames, not one per frame.
+        if (!m_FrameDropped)
+            platform::DebugOutputF("Frame dropped: %u header bytes and %ux%u pixels do not fit the library's %.0f-byte buffer\n",
+                                   unsigned(m_FrameRecord.headerLength), unsigned(m_FrameRecord.width),
+                                   unsigned(m_FrameRecord.height), double(m_FrameBufferBytes));
+        m_FrameDropped = true;
+        return;
+    }
+    m_FrameDropped = false;
     platform::AutoLock hold(m_OutputLock);
     for (const FrameOutput& output : m_Outputs) {
-        std::memcpy(output.buffer, pixels, std::min(bytes, output.capacity));
+        std::memcpy(output.buffer, pixels.data, std::min(pixels.bytes, output.capacity));
         if (output.signal) output.signal->Publish();
     }
 }
