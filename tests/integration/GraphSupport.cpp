@@ -4,7 +4,9 @@
 #include <tlhelp32.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 
 #include "praxo/praxo_sim.h"
@@ -155,7 +157,7 @@ STDMETHODIMP SampleRecorder::SampleCB(double, IMediaSample* sample) {
             BYTE* pixels = nullptr;
             const long wanted = static_cast<long>(m_Width) * m_Height * 3;
             if (SUCCEEDED(sample->GetPointer(&pixels)) && pixels && m_Width > 0 && sample->GetSize() >= wanted) {
-                record.counters = ProbeCounters(pixels, m_Width, m_Height);
+                record.counters = ProbeCounters(pixels, m_Width, m_Height, m_Vantorel);
             }
             m_Records.push_back(std::move(record));
         }
@@ -183,6 +185,10 @@ void SampleRecorder::Reset() {
 }
 
 std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height) {
+    return ProbeCounters(pixels, width, height, support::TestedDeliverable().vantorel);
+}
+
+std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height, bool vantorel) {
     constexpr int kMarkWidth = 44;
     constexpr int kRowStep = 16;
     constexpr int kColumnStep = 256;
@@ -192,7 +198,7 @@ std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height) {
     const int columns[] = {0, lastColumn / 2 / kColumnStep * kColumnStep, lastColumn};
     const int rows[] = {0, height / 2 / kRowStep * kRowStep, (height - 1) / kRowStep * kRowStep};
     // Each camera simulator reads back the marks of its own picture.
-    const auto counterAt = support::TestedDeliverable().vantorel ? QuillonSim_FrameCounterAt : PraxoSim_FrameCounterAt;
+    const auto counterAt = vantorel ? QuillonSim_FrameCounterAt : PraxoSim_FrameCounterAt;
     for (int y : rows) {
         for (int x : columns) counters.push_back(counterAt(pixels, width, height, x, y));
     }
@@ -211,6 +217,14 @@ FrameSize ConnectedFrameSize(ISampleGrabber* grabber) {
 }
 
 HRESULT CaptureGraph::Create() {
+    HRESULT hr = CreateEmpty();
+    if (FAILED(hr)) return hr;
+    ComPtr<IBaseFilter> filter = CreateFromDeviceEnumerator();
+    if (!filter) return E_NOINTERFACE;
+    return AddFilter(filter);
+}
+
+HRESULT CaptureGraph::CreateEmpty() {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   graph.ReleaseAndGetVoidAddress());
     if (FAILED(hr)) return hr;
@@ -219,11 +233,7 @@ HRESULT CaptureGraph::Create() {
     if (FAILED(hr)) return hr;
     hr = builder->SetFiltergraph(graph.Get());
     if (FAILED(hr)) return hr;
-    hr = graph->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress());
-    if (FAILED(hr)) return hr;
-    ComPtr<IBaseFilter> filter = CreateFromDeviceEnumerator();
-    if (!filter) return E_NOINTERFACE;
-    return AddFilter(filter);
+    return graph->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress());
 }
 
 HRESULT CaptureGraph::AddFilter(const ComPtr<IBaseFilter>& filter) {
@@ -381,6 +391,49 @@ size_t ProcessPrivateBytes() {
     }
     // Wine leaves PrivateUsage at 0; its page-file figure is the same private commit.
     return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+int ProcessHandleCount() {
+    // The system-wide table of class 16 (SystemHandleInformation): a count, then one
+    // entry per handle naming its owner's process id.
+    struct HandleEntry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT value;
+        PVOID object;
+        ULONG access;
+    };
+    struct HandleTable {
+        ULONG count;
+        HandleEntry entries[1];
+    };
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return -1;
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<BYTE> buffer(64 * 1024);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        ULONG needed = 0;
+        const LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == kLengthMismatch) {
+            // Other processes open handles meanwhile: ask for more than was needed.
+            buffer.resize(std::max<size_t>(buffer.size() * 2, needed + needed / 2));
+            continue;
+        }
+        if (status < 0) return -1;
+        const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+        const size_t room = (buffer.size() - offsetof(HandleTable, entries)) / sizeof(HandleEntry);
+        const ULONG pid = GetCurrentProcessId();
+        int count = 0;
+        for (ULONG i = 0; i < table->count && i < room; ++i) {
+            if (table->entries[i].ownerPid == pid) ++count;
+        }
+        return count;
+    }
+    return -1;
 }
 
 STDMETHODIMP FrameKeeper::SampleCB(double, IMediaSample* sample) {

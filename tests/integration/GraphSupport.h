@@ -114,6 +114,9 @@ public:
         m_Width = width;
         m_Height = height;
     }
+    // Whose picture marks the counters are read from, when not the tested deliverable's
+    // (a program that streams both deliverables at once).
+    void ReadMarksOf(const support::DeliverableUnderTest& deliverable) { m_Vantorel = deliverable.vantorel; }
 
     STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
 
@@ -126,6 +129,7 @@ public:
 
 private:
     size_t m_Keep;
+    bool m_Vantorel = support::TestedDeliverable().vantorel;
     int m_Width = 0;
     int m_Height = 0;
     std::atomic<long> m_Count{0};
@@ -156,6 +160,8 @@ private:
 // Frame counters of a delivered bottom-up RGB24 frame at rows bottom, middle and top
 // and at the first, a middle and the last marked column (-1 where none decodes).
 std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height);
+// The same, reading the marks of the named simulator's picture.
+std::vector<int> ProbeCounters(const BYTE* pixels, int width, int height, bool vantorel);
 
 struct FrameSize {
     int width = 0;
@@ -168,6 +174,7 @@ FrameSize ConnectedFrameSize(ISampleGrabber* grabber);
 class CaptureGraph {
 public:
     HRESULT Create();                           // graph, builder, our filter from the enumerator
+    HRESULT CreateEmpty();                      // graph and builder only; AddFilter adds the source
     HRESULT AddFilter(const ComPtr<IBaseFilter>& filter);  // instead of the enumerator's
     // Connects the pin of the category through a grabber calling the recorder.
     HRESULT RenderPin(const GUID& category, SampleRecorder* recorder);
@@ -212,5 +219,8 @@ int ProcessThreadCount();
 int SettledThreadCount(int notAbove);
 // Private bytes of this process.
 size_t ProcessPrivateBytes();
+// Open handles of this process from the system's handle table, -1 when it cannot be read
+// (GetProcessHandleCount reports 0 under Wine).
+int ProcessHandleCount();
 
 }  // namespace integration

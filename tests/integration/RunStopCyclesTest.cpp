@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "GraphSupport.h"
 
@@ -14,6 +16,12 @@ using namespace integration;
 
 constexpr int kWarmUpCycles = 5;
 constexpr int kCycles = 200;
+// RUN_STOP_CYCLES asks for a longer run (the soak script's 1000) than the suite's.
+int Cycles() {
+    const char* asked = std::getenv("RUN_STOP_CYCLES");
+    const int n = asked ? std::atoi(asked) : 0;
+    return n > 0 ? n : kCycles;
+}
 // Wine keeps a few service threads of its own that come and go.
 constexpr int kThreadSlack = 3;
 constexpr size_t kMemoryGrowthLimit = 20u << 20;
@@ -34,7 +42,26 @@ void Cycle(CaptureGraph& g, SampleRecorder& capture, SampleRecorder& preview, in
                           << " samples";
 }
 
+// The handle figure below means something only if the count sees handles come and go.
+TEST(HandleCount, SeesEventsOpenedAndClosed) {
+    constexpr int kEvents = 25;
+    const int before = ProcessHandleCount();
+    ASSERT_GT(before, 0) << "the system handle table could not be read";
+    std::vector<UniqueHandle> events;
+    for (int i = 0; i < kEvents; ++i) {
+        events.emplace_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(events.back().Get());
+    }
+    const int opened = ProcessHandleCount();
+    events.clear();
+    const int closed = ProcessHandleCount();
+    // Another thread of Wine's may open or close one meanwhile.
+    EXPECT_NEAR(opened - before, kEvents, 2) << "before " << before << ", with the events " << opened;
+    EXPECT_NEAR(closed, before, 2) << "before " << before << ", after closing them " << closed;
+}
+
 TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
+    const int cycles = Cycles();
     CaptureGraph g;
     ASSERT_EQ(g.Create(), S_OK) << "filter not found through the device enumerator";
     SampleRecorder capture, preview;
@@ -48,13 +75,14 @@ TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
     }
     const int threadsBefore = SettledThreadCount(0);
     const size_t memoryBefore = ProcessPrivateBytes();
-    DWORD handlesBefore = 0;
-    const bool handlesCounted = GetProcessHandleCount(GetCurrentProcess(), &handlesBefore) && handlesBefore > 0;
+    const int handlesBefore = ProcessHandleCount();
+    const DWORD started = GetTickCount();
 
-    for (int i = 0; i < kCycles; ++i) {
+    for (int i = 0; i < cycles; ++i) {
         Watchdog watchdog("a Run/Stop cycle", 90);
         ASSERT_NO_FATAL_FAILURE(Cycle(g, capture, preview, kWarmUpCycles + i));
     }
+    const DWORD seconds = (GetTickCount() - started) / 1000;
 
     const int threadsAfter = SettledThreadCount(threadsBefore + kThreadSlack);
     EXPECT_LE(threadsAfter, threadsBefore + kThreadSlack)
@@ -65,17 +93,14 @@ TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
     EXPECT_LT(memoryAfter, memoryBefore + kMemoryGrowthLimit)
         << "private bytes before " << memoryBefore << ", after " << memoryAfter;
 
-    if (handlesCounted) {
-        DWORD handlesAfter = 0;
-        ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
-        // A leak of one handle per cycle would add 200; a few are Wine's own.
-        EXPECT_LT(handlesAfter, handlesBefore + kCycles / 4)
-            << "handles before " << handlesBefore << ", after " << handlesAfter;
-    } else {
-        std::printf("GetProcessHandleCount reports no handles under this Wine; handle check skipped\n");
-    }
-    std::printf("threads %d -> %d, private bytes %zu -> %zu\n", threadsBefore, threadsAfter, memoryBefore,
-                memoryAfter);
+    // Every cycle makes and closes threads and events; one leaked handle per cycle would
+    // show as the cycle count, a few are Wine's own.
+    ASSERT_GT(handlesBefore, 0) << "the system handle table could not be read";
+    const int handlesAfter = ProcessHandleCount();
+    EXPECT_LT(handlesAfter, handlesBefore + 10) << "handles before " << handlesBefore << ", after " << handlesAfter;
+    std::printf("%d cycles in %lu s: threads %d -> %d, private bytes %zu -> %zu, handles %d -> %d\n", cycles,
+                static_cast<unsigned long>(seconds), threadsBefore, threadsAfter, memoryBefore, memoryAfter,
+                handlesBefore, handlesAfter);
 }
 
 }  // namespace
