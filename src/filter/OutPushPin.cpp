@@ -8,16 +8,17 @@
 
 #include <amvideo.h>
 #include <uuids.h>
+#include <cstddef>
 
 #include "dshow/ComBoundary.h"
 #include "filter/CameraEngine.h"
 #include "filter/CaptureFilter.h"
 #include "filter/ClassIds.h"
 #include "filter/DeliverableProfile.h"
-#include "filter/FramePacer.h"
 #include "filter/HostedDialogSlot.h"
 #include "filter/PinDialogHook.h"
 #include "filter/UnsharpMask.h"
+#include "filter/VideoTypeRules.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/ModuleValues.h"
@@ -31,8 +32,6 @@ CameraConfig g_DialogConfig;
 namespace {
 
 constexpr const char* kMessageCaption = "Vantorel Camera (Strata)";
-constexpr REFERENCE_TIME kMinFrameInterval = 200000;
-constexpr REFERENCE_TIME kMaxFrameInterval = 50000000;
 
 // Writes the qualified text in the deliverable that names methods, the bare one (if any)
 // in the other.
@@ -53,6 +52,33 @@ const VIDEOINFOHEADER* VideoHeader(const AM_MEDIA_TYPE& type) {
 }
 VIDEOINFOHEADER* VideoHeader(AM_MEDIA_TYPE& type) {
     return const_cast<VIDEOINFOHEADER*>(VideoHeader(static_cast<const AM_MEDIA_TYPE&>(type)));
+}
+
+// The format rules read the headers at these offsets.
+static_assert(sizeof(GUID) == sizeof(VideoTypeRules::Guid));
+static_assert(sizeof(VIDEOINFOHEADER) == VideoTypeRules::kVideoHeaderSize);
+static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == VideoTypeRules::kAvgTimePerFrameOffset);
+static_assert(offsetof(VIDEOINFOHEADER, bmiHeader) == VideoTypeRules::kBitmapHeaderOffset);
+static_assert(offsetof(BITMAPINFOHEADER, biWidth) == VideoTypeRules::kWidthOffset);
+static_assert(offsetof(BITMAPINFOHEADER, biHeight) == VideoTypeRules::kHeightOffset);
+static_assert(offsetof(BITMAPINFOHEADER, biBitCount) == VideoTypeRules::kBitCountOffset);
+static_assert(offsetof(BITMAPINFOHEADER, biCompression) == VideoTypeRules::kCompressionOffset);
+static_assert(offsetof(BITMAPINFOHEADER, biSizeImage) == VideoTypeRules::kSizeImageOffset);
+
+VideoTypeRules::Guid BytesOf(const GUID& guid) {
+    VideoTypeRules::Guid bytes;
+    std::memcpy(bytes.data(), &guid, bytes.size());
+    return bytes;
+}
+
+VideoTypeRules::TypeView ViewOf(const AM_MEDIA_TYPE& type) {
+    VideoTypeRules::TypeView view;
+    view.major = BytesOf(type.majortype);
+    view.subtype = BytesOf(type.subtype);
+    view.formatType = BytesOf(type.formattype);
+    view.format = type.pbFormat;
+    view.formatSize = type.cbFormat;
+    return view;
 }
 
 LONG SaturatedLong(long long value) { return value > LONG_MAX ? LONG_MAX : static_cast<LONG>(value); }
@@ -304,31 +330,21 @@ HRESULT OutPushPin::CheckMediaType(const CMediaType* pMediaType) {
             return E_INVALIDARG;
         }
         const CMediaType& t = *pMediaType;
-        const bool video = t.majortype == MEDIATYPE_Video || t.majortype == MEDIATYPE_Interleaved;
-        if (video && t.formattype == GUID_NULL && t.cbFormat == 0) {
-            // Some hosts keep proposing a bare major type; give in after the third refusal.
+        const VideoTypeRules::TypeView proposed = ViewOf(t);
+        if (VideoTypeRules::IsPartial(proposed)) {
             SetCurrentType(t);
-            ++g_PartialTypeCount;
-            return g_PartialTypeCount > 3 ? S_OK : E_INVALIDARG;
+            g_PartialTypeCount = VideoTypeRules::NextPartialCount(g_PartialTypeCount);
+            return VideoTypeRules::AcceptsPartial(g_PartialTypeCount) ? S_OK : E_INVALIDARG;
         }
         g_PartialTypeCount = 0;
 
         CameraConfig record;
         GetConfig(&record);
-        const int k = std::max(record.m_Format.m_Resolution, 0);
-        if (k < MediaTypeCount()) {
-            const CMediaType& offered = m_MediaTypes[static_cast<size_t>(k)];
-            const VIDEOINFOHEADER* mine = VideoHeader(offered);
-            const VIDEOINFOHEADER* theirs = VideoHeader(t);
-            if (offered.majortype == t.majortype && offered.subtype == t.subtype && offered.formattype == t.formattype &&
-                mine && theirs && mine->bmiHeader.biBitCount == theirs->bmiHeader.biBitCount &&
-                mine->bmiHeader.biHeight == theirs->bmiHeader.biHeight &&
-                mine->bmiHeader.biWidth == theirs->bmiHeader.biWidth &&
-                mine->bmiHeader.biCompression == theirs->bmiHeader.biCompression) {
-                SetCurrentType(t);
-                Trace(nullptr, "return==S_OK");
-                return S_OK;
-            }
+        const int k = VideoTypeRules::ElementToCompare(record.m_Format.m_Resolution, MediaTypeCount());
+        if (k >= 0 && VideoTypeRules::SameFrames(ViewOf(m_MediaTypes[static_cast<size_t>(k)]), proposed)) {
+            SetCurrentType(t);
+            Trace(nullptr, "return==S_OK");
+            return S_OK;
         }
         Trace(nullptr, "CheckMediaType---]");
         return E_INVALIDARG;
@@ -385,30 +401,26 @@ STDMETHODIMP OutPushPin::GetNumberOfCapabilities(int* piCount, int* piSize) {
 STDMETHODIMP OutPushPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) {
     return ComBoundary([&]() -> HRESULT {
         TraceQualifiedOnly("OutPushPin::GetStreamCaps");
-        if (iIndex < 0 || iIndex >= MediaTypeCount()) return S_FALSE;
+        if (!VideoTypeRules::HasCapsAt(iIndex, MediaTypeCount())) return S_FALSE;
         if (!ppmt || !pSCC) return E_POINTER;
         const CMediaType& element = m_MediaTypes[static_cast<size_t>(iIndex)];
         *ppmt = CreateMediaType(&element);
         if (!*ppmt) return E_OUTOFMEMORY;
 
-        const VIDEOINFOHEADER* vih = VideoHeader(element);
-        const LONG w = vih ? vih->bmiHeader.biWidth : 0;
-        const LONG h = vih ? vih->bmiHeader.biHeight : 0;
-        const long long bits = static_cast<long long>(vih ? vih->bmiHeader.biBitCount : 0) * h * w;
-
+        const VideoTypeRules::StreamCaps offered = VideoTypeRules::CapsFor(ViewOf(element));
+        const SIZE size{offered.width, offered.height};
         VIDEO_STREAM_CONFIG_CAPS caps = {};
         caps.guid = FORMAT_VideoInfo;
         caps.VideoStandard = 0;
-        caps.InputSize = SIZE{w, h};
-        caps.MinCroppingSize = SIZE{w, h};
-        caps.MaxCroppingSize = SIZE{w, h};
-        caps.MinOutputSize = SIZE{w, h};
-        caps.MaxOutputSize = SIZE{w, h};
-        caps.MinFrameInterval = kMinFrameInterval;
-        caps.MaxFrameInterval = kMaxFrameInterval;
-        caps.MinBitsPerSecond = SaturatedLong(bits / 5);
-        // 24 bits at 50 frames a second passes 2^31 above about 1.79 megapixels.
-        caps.MaxBitsPerSecond = SaturatedLong(bits * 50);
+        caps.InputSize = size;
+        caps.MinCroppingSize = size;
+        caps.MaxCroppingSize = size;
+        caps.MinOutputSize = size;
+        caps.MaxOutputSize = size;
+        caps.MinFrameInterval = offered.minFrameInterval;
+        caps.MaxFrameInterval = offered.maxFrameInterval;
+        caps.MinBitsPerSecond = offered.minBitsPerSecond;
+        caps.MaxBitsPerSecond = offered.maxBitsPerSecond;
         std::memcpy(pSCC, &caps, sizeof caps);
         return S_OK;
     });
@@ -449,27 +461,22 @@ STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
             return S_OK;
         }
         // The frame interval is judged first: a refused type changes nothing.
-        const VIDEOINFOHEADER* asked = pmt->formattype == FORMAT_VideoInfo ? VideoHeader(*pmt) : nullptr;
-        const REFERENCE_TIME interval = asked ? asked->AvgTimePerFrame : 0;
-        if (FramePacer::Judge(interval, kMinFrameInterval, kMaxFrameInterval) == FramePacer::Choice::Refuse)
-            return VFW_E_INVALIDMEDIATYPE;
+        const VideoTypeRules::TypeView request = ViewOf(*pmt);
+        const REFERENCE_TIME interval = VideoTypeRules::AskedInterval(request);
+        if (VideoTypeRules::RefusesInterval(interval)) return VFW_E_INVALIDMEDIATYPE;
         m_HostInterval = interval;
-        if (pmt->formattype == FORMAT_VideoInfo) {
+        if (VideoTypeRules::ChoosesResolution(request)) {
             Trace(nullptr, "FORMAT_VideoInfo ===== pmt->formattype");
             CameraConfig record;
             GetConfig(&record);
             CameraDeviceAccess& device = CurrentCameraDevice();
             if (profile.setFormat == SetFormatChoice::KeepCurrent) {
                 record.m_Format.m_Resolution = device.GetResolution();
-            } else if (const VIDEOINFOHEADER* vih = VideoHeader(*pmt)) {
-                const int count = device.GetResolutionCount();
-                for (int i = 0; i < count; ++i) {
-                    if (device.GetResWidth(i) == vih->bmiHeader.biWidth &&
-                        device.GetResHeight(i) == vih->bmiHeader.biHeight) {
-                        record.m_Format.m_Resolution = i;
-                        break;
-                    }
-                }
+            } else if (VideoTypeRules::ReadVideoHeader(request)) {
+                const int matched = VideoTypeRules::FirstResolutionOfSize(
+                    request, device.GetResolutionCount(), [&](int i) { return device.GetResWidth(i); },
+                    [&](int i) { return device.GetResHeight(i); });
+                if (matched >= 0) record.m_Format.m_Resolution = matched;
             }
             SetConfig(&record);
         }
@@ -477,9 +484,11 @@ STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
         // No preference: the offered type's own interval stands.
         if (VIDEOINFOHEADER* vih = VideoHeader(current); vih && interval == 0) {
             const int resolution = CurrentCameraDevice().GetResolution();
-            if (resolution >= 0 && resolution < MediaTypeCount())
-                if (const VIDEOINFOHEADER* offered = VideoHeader(m_MediaTypes[static_cast<size_t>(resolution)]))
-                    vih->AvgTimePerFrame = offered->AvgTimePerFrame;
+            if (resolution >= 0 && resolution < MediaTypeCount()) {
+                const VideoTypeRules::TypeView offered = ViewOf(m_MediaTypes[static_cast<size_t>(resolution)]);
+                if (const auto kept = VideoTypeRules::OfferedIntervalFor(ViewOf(current), interval, &offered))
+                    vih->AvgTimePerFrame = *kept;
+            }
         }
         SetCurrentType(current);
 
