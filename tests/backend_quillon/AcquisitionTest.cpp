@@ -337,6 +337,31 @@ TEST_F(AcquisitionTest, FramesThatDoNotConvertSignalNothing) {
     }
 }
 
+// The frame is converted into the first output it fits and copied into every other one
+// it fits; an output too small for it, before or after that one, is left alone and its
+// signal hears of nothing.
+TEST_F(AcquisitionTest, EachOutputGetsOnlyTheFramesThatFitIt) {
+    const std::size_t bytes = 64 * 48 * 3;
+    Open(OneCamera("resolutions = 64X48\n"), bytes - 1);  // this fixture's output comes first
+    std::vector<unsigned char> fits(2 * bytes, kUntouched), after(bytes - 1, kUntouched);
+    FrameSignal fitsSignal, afterSignal;
+    int fitsOwner = 0, afterOwner = 0;
+    m_Device.SetOutput(&fitsOwner, fits.data(), int(fits.size()), &fitsSignal);
+    m_Device.SetOutput(&afterOwner, after.data(), int(after.size()), &afterSignal);
+    m_Device.ToggleCapture();
+    EXPECT_TRUE(WaitUntil([&] { return fitsSignal.Count() >= 2; }));
+    m_Device.ToggleCapture();
+    m_Device.SetOutput(&fitsOwner, nullptr, 0, nullptr);
+    m_Device.SetOutput(&afterOwner, nullptr, 0, nullptr);
+
+    EXPECT_LE(0, QuillonSim_FrameCounterAt(fits.data(), 64, 48, 0, 0));
+    EXPECT_TRUE(Untouched(fits, bytes));
+    EXPECT_EQ(0u, m_Signal.Count());
+    EXPECT_TRUE(Untouched(Output(), 0));
+    EXPECT_EQ(0u, afterSignal.Count());
+    EXPECT_TRUE(Untouched(after, 0));
+}
+
 TEST_F(AcquisitionTest, ALostCameraEndsBothThreadsAndReleasesOnce) {
     Open(OneCamera("resolutions = 64X48\n"), 2 * 64 * 48 * 3);
     DebugCapture debug;
