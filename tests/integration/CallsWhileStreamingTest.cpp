@@ -14,6 +14,8 @@ using namespace integration;
 
 constexpr DWORD kCallingMs = 3000;
 constexpr long kSamples = 5;
+// Enough that a busy machine's pause of a few frames is not taken for a picture that stopped.
+constexpr long kMovingSamples = 20;
 
 enum class Calls { FormatQueries, SetCurrentFormat, SetEveryFormat, ConfigRoundTrip, ConfigEveryResolution };
 
@@ -92,7 +94,7 @@ class CallsWhileStreaming : public RegisteredDeliverable<::testing::TestWithPara
 TEST_P(CallsWhileStreaming, AnotherThreadsCallsLeaveBothPinsStreaming) {
     const Case& c = GetParam();
     Watchdog watchdog(c.name, 120);
-    SampleRecorder capture, preview;
+    SampleRecorder capture{kMovingSamples}, preview{kMovingSamples};
     CaptureGraph g;
     ASSERT_EQ(g.Create(), S_OK) << "filter not found through the device enumerator";
     ASSERT_TRUE(SUCCEEDED(g.RenderPin(PIN_CATEGORY_CAPTURE, &capture)));
@@ -103,6 +105,9 @@ TEST_P(CallsWhileStreaming, AnotherThreadsCallsLeaveBothPinsStreaming) {
     ASSERT_EQ(g.FindPin(PIN_CATEGORY_PREVIEW)->QueryInterface(IID_IAMStreamConfig, t.preview.ReleaseAndGetVoidAddress()),
               S_OK);
     ASSERT_EQ(g.source->QueryInterface(IID_IConfigure, t.configure.ReleaseAndGetVoidAddress()), S_OK);
+
+    CameraConfig original;
+    ASSERT_EQ(t.configure->GetConfig(&original), S_OK);
 
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
     ASSERT_TRUE(capture.WaitFor(kSamples, 20000) && preview.WaitFor(kSamples, 20000))
@@ -121,10 +126,17 @@ TEST_P(CallsWhileStreaming, AnotherThreadsCallsLeaveBothPinsStreaming) {
     EXPECT_GT(preview.Count(), previewBefore) << "the preview pin stood still during the calls";
     EXPECT_EQ(failures.load(), 0) << failures.load() << " calls failed in " << rounds.load() << " rounds";
 
-    capture.Reset();
-    preview.Reset();
-    EXPECT_TRUE(capture.WaitFor(kSamples, 20000) && preview.WaitFor(kSamples, 20000))
-        << "after the calls: capture " << capture.Count() << ", preview " << preview.Count();
+    // Back at the first resolution, the picture must still be the camera's, moving on.
+    ASSERT_EQ(t.configure->SetConfig(&original), S_OK);
+    Sleep(500);
+    const std::pair<SampleRecorder*, const char*> pins[] = {{&capture, "capture"}, {&preview, "preview"}};
+    for (const auto& [recorder, name] : pins) {
+        recorder->Reset();
+        ASSERT_TRUE(recorder->WaitFor(kMovingSamples, 20000))
+            << "after the calls the " << name << " pin delivered " << recorder->Count() << " samples";
+        const std::string problem = MovingFramesProblem(recorder->Records());
+        EXPECT_TRUE(problem.empty()) << "after the calls, " << name << " pin: " << problem;
+    }
     std::printf("%s: %d rounds of calls while streaming\n", c.name, rounds.load());
 
     EXPECT_TRUE(SUCCEEDED(g.control->Stop()));
