@@ -50,7 +50,12 @@ int Camera::GetInfo(int32_t id, int32_t argument, int32_t& value, const char*& t
     case PRAXO_INFO_WIDTH:
     case PRAXO_INFO_HEIGHT:
         if (argument < 0 || argument >= static_cast<int32_t>(m_Model.resolutions.size())) return kBadArgument;
-        value = id == PRAXO_INFO_WIDTH ? m_Model.resolutions[argument].width : m_Model.resolutions[argument].height;
+        if (!m_Model.reportedSizes.empty()) {
+            const CameraModel::Size& size = m_Model.reportedSizes[static_cast<size_t>(argument)];
+            value = id == PRAXO_INFO_WIDTH ? size.width : size.height;
+        } else {
+            value = id == PRAXO_INFO_WIDTH ? m_Model.resolutions[argument].width : m_Model.resolutions[argument].height;
+        }
         return kOk;
     default:
         return kUnsupported;

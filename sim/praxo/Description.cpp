@@ -1,5 +1,6 @@
 #include "praxo/Description.h"
 
+#include <cstdint>
 #include <sstream>
 
 #include "backend_praxo/praxo_api.h"
@@ -93,8 +94,44 @@ bool ParseRange(const std::string& value, PropertyRange& out) {
     if (!(in >> r.minimum >> r.maximum >> r.step >> r.defaultValue)) return false;
     std::string rest;
     if (in >> rest) return false;
-    return r.minimum <= r.maximum && r.step >= 0 && r.defaultValue >= r.minimum && r.defaultValue <= r.maximum &&
-           (out = r, true);
+    out = r;
+    return true;
+}
+
+// A sane range: minimum up to maximum, a step not below 0, the default inside.
+bool SaneRange(const PropertyRange& r) {
+    return !r.present ||
+           (r.minimum <= r.maximum && r.step >= 0 && r.defaultValue >= r.minimum && r.defaultValue <= r.maximum);
+}
+
+// "W H, W H, ...": any integers, as a faulty camera may report them.
+bool ParseSizes(const std::string& value, std::vector<CameraModel::Size>& out) {
+    out.clear();
+    for (const std::string& item : SplitList(value)) {
+        std::istringstream in(item);
+        long w = 0, h = 0;
+        std::string rest;
+        if (!(in >> w >> h) || (in >> rest)) return false;
+        if (w < INT32_MIN || w > INT32_MAX || h < INT32_MIN || h > INT32_MAX) return false;
+        out.push_back({static_cast<int>(w), static_cast<int>(h)});
+    }
+    return !out.empty();
+}
+
+// "headerLength width height", each 0..65535 (the record's fields are 16 bits).
+bool ParseFrameRecord(const std::string& value, CameraModel& cam) {
+    std::istringstream in(value);
+    long v[3] = {};
+    std::string rest;
+    if (!(in >> v[0] >> v[1] >> v[2]) || (in >> rest)) return false;
+    for (long x : v) {
+        if (x < 0 || x > 65535) return false;
+    }
+    cam.frameRecordGiven = true;
+    cam.recordHeaderLength = static_cast<int>(v[0]);
+    cam.recordWidth = static_cast<int>(v[1]);
+    cam.recordHeight = static_cast<int>(v[2]);
+    return true;
 }
 
 bool ParseWhiteBalance(const std::string& s, int& out) {
@@ -124,6 +161,9 @@ bool ApplyCameraKey(CameraModel& cam, const std::string& key, const std::string&
     if (key == "flat_field") return ParseBool(value, cam.flatField);
     if (key == "monochrome") return ParseBool(value, cam.monochrome);
     if (key == "white_balance") return ParseWhiteBalance(value, cam.whiteBalance);
+    if (key == "faulty_ranges") return ParseBool(value, cam.faultyRanges);
+    if (key == "reported_sizes") return ParseSizes(value, cam.reportedSizes);
+    if (key == "frame_record") return ParseFrameRecord(value, cam);
     if (key == "resolutions") {
         cam.resolutions.clear();
         for (const std::string& item : SplitList(value)) {
@@ -153,6 +193,17 @@ bool CheckCamera(const CameraModel& cam, std::string& error) {
     }
     if (!cam.speeds.empty() && (cam.initialSpeed < 0 || cam.initialSpeed >= static_cast<int>(cam.speeds.size()))) {
         error = "speed index out of range";
+        return false;
+    }
+    // A faulty camera (`faulty_ranges = yes`) reports its ranges as they are given.
+    for (const PropertyRange& r : cam.properties) {
+        if (!cam.faultyRanges && !SaneRange(r)) {
+            error = "range upside down, with a negative step or the default outside";
+            return false;
+        }
+    }
+    if (!cam.reportedSizes.empty() && cam.reportedSizes.size() != cam.resolutions.size()) {
+        error = "reported_sizes needs one size per resolution";
         return false;
     }
     if (cam.initialDepth < 8 || cam.initialDepth > 12) {

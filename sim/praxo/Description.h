@@ -40,6 +40,19 @@ struct CameraModel {
     bool flatField = false;
     bool monochrome = false;
     std::array<PropertyRange, kPropertySlots> properties{};
+    // A faulty camera: sizes the info query reports per resolution instead of the
+    // labels' (empty: the labels'), and what each frame wait writes into the record's
+    // header length, width and height instead of the frame's own.
+    struct Size {
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Size> reportedSizes;
+    bool faultyRanges = false; // ranges upside down, with negative steps, defaults outside
+    bool frameRecordGiven = false;
+    int recordHeaderLength = 0;
+    int recordWidth = 0;
+    int recordHeight = 0;
 };
 
 // The text of the built-in camera, also the example in README.md.

@@ -1,4 +1,5 @@
 // The exported functions: handles, the call log, faults, capture and frame delivery.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -49,6 +50,7 @@ struct Device {
     explicit Device(const CameraModel& model) : camera(model) {}
     Camera camera;
     bool removed = false;
+    bool staleHandle = false; // opened before a removal: dead until closed, also once attached again
     uintptr_t openToken = 0; // 0 = not open
     bool capturing = false;
     bool abortPending = false; // an abort that found no wait to end
@@ -110,7 +112,7 @@ int Resolve(Library& lib, PRAXO_HANDLE h, Device*& dev) {
     for (const std::unique_ptr<Device>& d : lib.devices) {
         if (d->openToken == token && ToHandle(token) == h) {
             dev = d.get();
-            return d->removed ? kCameraGone : kOk;
+            return d->removed || d->staleHandle ? kCameraGone : kOk;
         }
     }
     return kBadHandle;
@@ -125,6 +127,7 @@ void CloseDevice(Library& lib, Device& dev) {
     StopCapture(lib, dev);
     dev.frames.reset();
     dev.openToken = 0;
+    dev.staleHandle = false;
 }
 
 // Profiles live as "<folder><team>.profile"; team names are plain words so that
@@ -259,7 +262,7 @@ int PRAXO_Dev_Open(PRAXO_OPEN* open) {
         if (open->index >= lib.devices.size()) return kBadArgument;
         Device& dev = *lib.devices[open->index];
         if (dev.removed) return kCameraGone;
-        if (dev.openToken) return kWrongState; // one handle per camera
+        if (dev.openToken) return kWrongState; // one handle per camera, a stale one too until closed
         dev.openToken = ++lib.lastToken;
         open->handle = ToHandle(dev.openToken);
         return kOk;
@@ -432,8 +435,18 @@ int PRAXO_Buf_WaitForFrame(PRAXO_HANDLE h, PRAXO_FRAME* frame) {
         const uint32_t counter = ++dev.frameCounter;
         const PictureLook look = dev.camera.Look();
         std::shared_ptr<FrameStore> store = dev.frames;
+        const CameraModel& model = dev.camera.Model();
+        const bool recordGiven = model.frameRecordGiven;
+        const uint16_t record[3] = {static_cast<uint16_t>(model.recordHeaderLength),
+                                    static_cast<uint16_t>(model.recordWidth), static_cast<uint16_t>(model.recordHeight)};
         lock.unlock();
         Deliver(*store, look, counter, frame);
+        // A faulty camera's record: the buffer still holds the frame as drawn.
+        if (recordGiven) {
+            frame->headerLength = record[0];
+            frame->width = record[1];
+            frame->height = record[2];
+        }
         return kOk;
     };
     return ServeOpen("PRAXO_Buf_WaitForFrame", "", h, wait);
@@ -489,6 +502,38 @@ void PraxoSim_RemoveCamera(void) {
     EnsureLoaded(lib);
     for (const std::unique_ptr<Device>& d : lib.devices) d->removed = true;
     lib.wake.notify_all();
+}
+
+void PraxoSim_AttachCamera(void) {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    for (const std::unique_ptr<Device>& d : lib.devices) {
+        if (!d->removed) continue;
+        d->removed = false;
+        // A camera plugged in again is a new device: what was open on the old one stays gone.
+        if (d->openToken) d->staleHandle = true;
+    }
+    lib.wake.notify_all();
+}
+
+int PraxoSim_GetExportNames(char* buffer, int size) {
+    static const char* const kExports[] = {
+        "PRAXO_Api_Init",          "PRAXO_Api_Uninit",       "PRAXO_Dev_Open",      "PRAXO_Dev_Close",
+        "PRAXO_Dev_GetInfo",       "PRAXO_Dev_GetInfoEx",    "PRAXO_Capa_GetAttr",  "PRAXO_Capa_GetValue",
+        "PRAXO_Capa_SetValue",     "PRAXO_Capa_GetValueText", "PRAXO_Prop_GetAttr", "PRAXO_Prop_GetValue",
+        "PRAXO_Prop_SetValue",     "PRAXO_Buf_Alloc",        "PRAXO_Buf_Release",   "PRAXO_Cap_Start",
+        "PRAXO_Cap_Stop",          "PRAXO_Buf_WaitForFrame", "PRAXO_Buf_AbortWait", "PRAXO_File_SaveProfiles",
+        "PRAXO_File_LoadProfiles",
+    };
+    std::string list;
+    for (const char* name : kExports) list.append(name).push_back('\n');
+    if (buffer && size > 0) {
+        size_t n = std::min(list.size(), static_cast<size_t>(size - 1));
+        std::memcpy(buffer, list.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<int>(list.size());
 }
 
 void PraxoSim_SetUnpaced(int unpaced) {

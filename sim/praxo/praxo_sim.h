@@ -35,6 +35,14 @@ PRAXO_API void PraxoSim_SetFault(const char* function, int status, int skip, int
 /* The attached camera vanishes: every device call fails and waits fail at once. */
 PRAXO_API void PraxoSim_RemoveCamera(void);
 
+/* Every removed camera is attached again. A handle opened before the removal stays
+ * dead (-6) until it is closed; the camera opens anew after PRAXO_Api_Init. */
+PRAXO_API void PraxoSim_AttachCamera(void);
+
+/* The names of the library's exports, one a line each ending in '\n' (not the test
+ * controls). Copies at most size-1 characters; returns the length of the whole list. */
+PRAXO_API int PraxoSim_GetExportNames(char* buffer, int size);
+
 /* Frames are produced as fast as they are waited for (no pacing), for benchmarks. */
 PRAXO_API void PraxoSim_SetUnpaced(int unpaced);
 

@@ -90,7 +90,6 @@ bool ParseIntRange(const std::string& value, IntRange& out) {
     if (!ParseInt(w[0], r.minimum) || !ParseInt(w[1], r.maximum) || !ParseInt(w[2], r.third)) return false;
     r.initial = r.third;
     if (w.size() == 4 && !ParseInt(w[3], r.initial)) return false;
-    if (r.minimum > r.maximum || r.initial < r.minimum || r.initial > r.maximum) return false;
     out = r;
     return true;
 }
@@ -131,6 +130,23 @@ bool ApplyKey(CameraModel& cam, const std::string& key, const std::string& value
         return true;
     }
     if (key == "resolution") return ParseInt(value, cam.initialResolution);
+    if (key == "faulty_ranges") return ParseBool(value, cam.faultyRanges);
+    if (key == "reported_sizes") {
+        cam.reportedSizes.clear();
+        for (const std::string& item : SplitList(value)) {
+            std::vector<std::string> w = Words(item);
+            CameraModel::Size size;
+            if (w.size() != 2 || !ParseInt(w[0], size.width) || !ParseInt(w[1], size.height)) return false;
+            cam.reportedSizes.push_back(size);
+        }
+        return !cam.reportedSizes.empty();
+    }
+    if (key == "recv_mem_size") {
+        int size = 0;
+        if (!ParseInt(value, size) || size < 0) return false;
+        cam.reportedRecvMemSize = size;
+        return true;
+    }
     if (key == "frame_rate") {
         // A fixed rate: the pixel clock no longer changes it.
         cam.clockRates.clear();
@@ -272,6 +288,19 @@ bool ParseDescription(const std::string& text, std::vector<CameraModel>& cameras
         if (!nameGiven) cam.name = cam.serial.empty() ? cam.model : cam.model + "." + cam.serial;
         if (cam.initialResolution < 0 || cam.initialResolution >= static_cast<int>(cam.resolutions.size())) {
             error = "resolution outside the list of " + cam.name;
+            return false;
+        }
+        // A faulty camera (`faulty_ranges = yes`) reports its ranges as they are given.
+        for (const IntRange* r : {&cam.aeTarget, &cam.analogGain, &cam.gamma, &cam.contrast, &cam.saturation,
+                                  &cam.blackLevel, &cam.channelGain}) {
+            const bool sane = !r->present || (r->minimum <= r->maximum && r->initial >= r->minimum && r->initial <= r->maximum);
+            if (!sane && !cam.faultyRanges) {
+                error = "range upside down or start outside of " + cam.name;
+                return false;
+            }
+        }
+        if (!cam.reportedSizes.empty() && cam.reportedSizes.size() != cam.resolutions.size()) {
+            error = "reported_sizes needs one size per resolution of " + cam.name;
             return false;
         }
         if (!cam.clockRates.empty() &&

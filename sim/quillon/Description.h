@@ -54,6 +54,16 @@ struct CameraModel {
     IntRange blackLevel{true, 0, 255, 0, 0};
     IntRange channelGain{true, 0, 255, 64, 64}; // 64 is a gain of 1
     ExposureRange exposure;
+    // A faulty camera: the sizes GetResWidth/GetResHeight report per resolution instead
+    // of the labels' (empty: the labels'), and what RecvMemSize answers instead of the
+    // true raw frame size (-1: the true size).
+    struct Size {
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Size> reportedSizes;
+    bool faultyRanges = false; // ranges upside down, starts outside
+    long reportedRecvMemSize = -1;
 };
 
 // The text of the built-in description, also the example in README.md.

@@ -1,5 +1,6 @@
 // The exported functions: camera lookup by name, the call log, faults, paced raw
 // frames, decoding and the test controls.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -232,14 +233,18 @@ const char* GetResItemName(int index, const char* name) {
 int GetResWidth(int index, const char* name) {
     return ServeCamera<int>("GetResWidth", Format("%d", index), name, -1, [&](Device& dev) {
         const auto& list = dev.camera.Model().resolutions;
-        return index < 0 || index >= static_cast<int>(list.size()) ? 0 : list[static_cast<size_t>(index)].width;
+        if (index < 0 || index >= static_cast<int>(list.size())) return 0;
+        const auto& reported = dev.camera.Model().reportedSizes;
+        return reported.empty() ? list[static_cast<size_t>(index)].width : reported[static_cast<size_t>(index)].width;
     });
 }
 
 int GetResHeight(int index, const char* name) {
     return ServeCamera<int>("GetResHeight", Format("%d", index), name, -1, [&](Device& dev) {
         const auto& list = dev.camera.Model().resolutions;
-        return index < 0 || index >= static_cast<int>(list.size()) ? 0 : list[static_cast<size_t>(index)].height;
+        if (index < 0 || index >= static_cast<int>(list.size())) return 0;
+        const auto& reported = dev.camera.Model().reportedSizes;
+        return reported.empty() ? list[static_cast<size_t>(index)].height : reported[static_cast<size_t>(index)].height;
     });
 }
 
@@ -267,7 +272,11 @@ int SetRawDepth(int bits, const char* name) {
 }
 
 int RecvMemSize(const char* name) {
-    return IntGetter("RecvMemSize", name, [](const Camera& c) { return c.RecvMemSize(); });
+    // A faulty camera may answer another size; GetRawData still needs room for the true one.
+    return IntGetter("RecvMemSize", name, [](const Camera& c) {
+        const long reported = c.Model().reportedRecvMemSize;
+        return reported >= 0 ? static_cast<int>(reported) : c.RecvMemSize();
+    });
 }
 
 int DataHeadLen(const char* name) {
@@ -545,6 +554,37 @@ void QuillonSim_RemoveCamera(int index) {
     EnsureLoaded(lib);
     if (index >= 0 && index < static_cast<int>(lib.devices.size())) lib.devices[static_cast<size_t>(index)]->removed = true;
     lib.wake.notify_all();
+}
+
+void QuillonSim_AttachCamera(int index) {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    EnsureLoaded(lib);
+    if (index >= 0 && index < static_cast<int>(lib.devices.size())) lib.devices[static_cast<size_t>(index)]->removed = false;
+    lib.wake.notify_all();
+}
+
+int QuillonSim_GetExportNames(char* buffer, int size) {
+    static const char* const kExports[] = {
+        "InitDevice", "DeviceCount", "DeviceName", "DeviceProduct", "ResumeDevice", "ResetDevice",
+        "GetResolutionCount", "GetResItemName", "GetResWidth", "GetResHeight", "GetResolution", "SetResolution",
+        "SetPixelclock", "GetPixelclock", "SetRawDepth", "RecvMemSize", "DataHeadLen", "GetRawData",
+        "DecodeRaw2Image", "ResizeImage", "SetExposure", "GetExposure", "GetExposureRange", "SetAutoExposure",
+        "GetAutoExposure", "SetAETarget", "GetAETarget", "GetAETargetRange", "SetAnaloggain", "GetAnaloggain",
+        "GetAnaloggainRange", "SetGamma", "GetGamma", "GetGammaRange", "SetContrast", "GetContrast",
+        "GetContrastRange", "SetSaturation", "GetSaturation", "GetSaturationRange", "SetBlacklevel",
+        "GetBlacklevel", "GetBlacklevelRange", "SetMonochrome", "GetMonochrome", "SetFlip", "GetFlip",
+        "SetChannelGain", "GetChannelGain", "GetChannelGainRange", "SetFlatfieldState", "GetFlatfieldState",
+        "CalcFlatfield", "CalcWhiteBalance", "GetWhiteBalanceState", "SaveConfiguration",
+    };
+    std::string list;
+    for (const char* export_ : kExports) list.append(export_).push_back('\n');
+    if (buffer && size > 0) {
+        size_t n = std::min(list.size(), static_cast<size_t>(size - 1));
+        std::memcpy(buffer, list.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<int>(list.size());
 }
 
 void QuillonSim_SetUnpaced(int unpaced) {

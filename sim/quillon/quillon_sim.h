@@ -24,6 +24,14 @@ QUILLON_API void QuillonSim_SetFault(const char* function, int result, int skip,
  * GetRawData returns -1 at once), DeviceCount no longer counts it. */
 QUILLON_API void QuillonSim_RemoveCamera(int index);
 
+/* Camera `index` of the description is attached again after a removal, under the same
+ * name: its calls answer again and DeviceCount counts it. */
+QUILLON_API void QuillonSim_AttachCamera(int index);
+
+/* The names of the library's exports, one a line each ending in '\n' (not the test
+ * controls). Copies at most size-1 characters; returns the length of the whole list. */
+QUILLON_API int QuillonSim_GetExportNames(char* buffer, int size);
+
 /* Frames are due as fast as they are asked for (no pacing), for benchmarks. */
 QUILLON_API void QuillonSim_SetUnpaced(int unpaced);
 
