@@ -1,7 +1,10 @@
 #include "backend_praxo/CCamera.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
@@ -18,8 +21,15 @@ BITMAPINFOHEADER FrameHeader(int width, int height) {
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<uint32_t>(24 * height * width / 8);
+    // In 64 bits: a camera may report sizes whose product an int cannot hold.
+    header.biSizeImage = static_cast<uint32_t>(int64_t(24) * height * width / 8);
     return header;
+}
+
+// A frame the buffer can hold twice and an int can count; a camera reporting none, a
+// negative size or a larger one is not streamed.
+bool UsableFrameSize(int width, int height) {
+    return width > 0 && height > 0 && int64_t(width) * height * 3 <= std::numeric_limits<int>::max() / 2;
 }
 
 }  // namespace
@@ -81,9 +91,19 @@ int CCamera::Init(int) {
     m_Width = device.GetResWidth(Confg.m_Format.m_Resolution);
     m_Height = device.GetResHeight(Confg.m_Format.m_Resolution);
 
+    if (!UsableFrameSize(m_Width, m_Height)) {
+        platform::DebugOutputF("CCamera::Init: no usable frame size [%d,%d]\n", m_Width, m_Height);
+        return 0;
+    }
     int frameSize = m_Width * m_Height * 3;
-    std::size_t capacity = std::size_t(2) * std::max(frameSize, 0);
-    auto frame = std::make_unique<unsigned char[]>(capacity);
+    std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
+    std::unique_ptr<unsigned char[]> frame;
+    try {
+        frame = std::make_unique<unsigned char[]>(capacity);
+    } catch (const std::bad_alloc&) {
+        platform::DebugOutputF("CCamera::Init: no memory for frames of [%d,%d]\n", m_Width, m_Height);
+        return 0;
+    }
     // The drawing thread may still be writing into the old buffer: it is handed the new
     // one under its lock, and the old one goes only after that.
     {

@@ -1,8 +1,10 @@
 #include "backend_quillon/CCamera.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -28,8 +30,14 @@ BITMAPINFOHEADER FrameHeader(int width, int height) {
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<uint32_t>(24 * height * width / 8);
+    // In 64 bits: a camera may report sizes whose product an int cannot hold.
+    header.biSizeImage = static_cast<uint32_t>(int64_t(24) * height * width / 8);
     return header;
+}
+
+// A frame the buffer can hold twice and an int can count.
+bool UsableFrameSize(int width, int height) {
+    return width > 0 && height > 0 && int64_t(width) * height * 3 <= std::numeric_limits<int>::max() / 2;
 }
 
 bool IsFiveHundred(const std::string& model) { return model == "PVM500" || model == "KELDA-N500"; }
@@ -89,18 +97,22 @@ int CCamera::Init(int) {
     SetConfig(&Confg);
     // Another engine's stream has fixed the camera's size: this one streams at it too.
     if (device.Players() > m_Playing) Confg.m_Format.m_Resolution = device.GetResolution();
-    SizeFrame();
+    // A camera that reports no frame size, a negative one or one too large to hold is
+    // not streamed.
+    if (!SizeFrame()) return 0;
     ForgetReaders();
     m_Inited = 1;
     return 1;
 }
 
-void CCamera::SizeFrame() {
+bool CCamera::SizeFrame() {
     CameraDevice& device = Device();
     const int resolution = device.GetResolution();
     const int width = device.GetResWidth(resolution);
     const int height = device.GetResHeight(resolution);
-    int frameSize = std::max(width, 0) * std::max(height, 0) * 3;
+    const bool usable = UsableFrameSize(width, height);
+    if (!usable && !device.m_BigMode) platform::DebugOutputF("SizeFrame: no usable frame size [%d,%d]\n", width, height);
+    int frameSize = usable ? width * height * 3 : 0;
     std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
     if (device.m_BigMode) {
         frameSize = kBigFrameBytes;
@@ -128,6 +140,7 @@ void CCamera::SizeFrame() {
     m_Height = height;
     m_FrameSize = int(std::min<std::size_t>(std::size_t(frameSize), m_FrameCapacity));
     device.SetOutput(this, m_Frame.get(), int(m_FrameCapacity), &m_FrameReady);
+    return usable || device.m_BigMode;
 }
 
 // The adapter stops converting into this engine's buffer (acquisition may run on for

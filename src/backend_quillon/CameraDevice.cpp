@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/Debug.h"
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 
@@ -43,6 +44,8 @@ int CameraDevice::SetName(const char* name) {
     // The same name again leaves the text alone: setting calls from other threads read it.
     if (std::strncmp(m_Name, name ? name : "", length) == 0 && m_Name[length] == '\0')
         return static_cast<int>(length);
+    // The library then knows no camera by the name kept: every call by it fails.
+    if (name && name[length]) platform::DebugOutputF("SetName: camera name cut to %d characters\n", int(length));
     if (length) std::memcpy(m_Name, name, length);
     m_Name[length] = '\0';
     return static_cast<int>(length);
