@@ -1,6 +1,7 @@
 #include "backend_praxo/FramePixels.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -17,5 +18,7 @@ FramePixels FramePixels::Of(const PRAXO_FRAME& frame, uint64_t bufferBytes) {
     const uint64_t bytes = FrameBytes(frame);
     if (!frame.buffer || bytes == 0 || frame.headerLength > bufferBytes || bytes > bufferBytes - frame.headerLength)
         return FramePixels{};
+    // No buffer of a 32-bit process holds more than its address space.
+    if (frame.headerLength + bytes > std::numeric_limits<std::size_t>::max()) return FramePixels{};
     return FramePixels{frame.buffer + frame.headerLength, std::size_t(bytes)};
 }

@@ -44,8 +44,9 @@ TEST(FramePixelsTest, CopiesOnlyWhatTheBufferHolds) {
         {"no width", 32, 0, 32, 32 + 6144, false},
         {"no height", 32, 64, 0, 32 + 6144, false},
         {"no buffer at all", 0, 1, 1, 0, false},
-        // 65535 × 65535 × 3 wraps a 32-bit size to a small one.
-        {"largest claim over a buffer that holds it", 65535, 65535, 65535, 65535 + uint64_t(65535) * 65535 * 3, true},
+        // 65535 × 65535 × 3 wraps a 32-bit size to a small one; no 32-bit process has such a buffer.
+        {"largest claim over a buffer that holds it", 65535, 65535, 65535, 65535 + uint64_t(65535) * 65535 * 3,
+         sizeof(std::size_t) > 4},
     };
     uint8_t buffer[1] = {};
     for (const PixelsCase& c : cases) {
