@@ -29,6 +29,8 @@ const char* const kCameras[] = {
     "cameras = 0\n",
 };
 constexpr int kCameraCount = 4;
+// The enlarged mode costs two 18 MB buffers an input: its camera comes up one time in eight.
+const int kPick[8] = {0, 1, 2, 3, 0, 2, 0, 2};
 
 // The strings the backend reads; the interactive switch off, so no device-watch thread.
 const platform::StringEntry kStrings[] = {
@@ -99,7 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const int cameraIndex = size > 0 ? data[0] % kCameraCount : 0;
+    const int cameraIndex = kPick[size > 0 ? data[0] % 8 : 0];
     const int capacity = size > 0 ? (data[0] >> 2) * 97 : 0;
     const uint8_t* file = size > 0 ? data + 1 : data;
     const size_t fileBytes = size > 0 ? size - 1 : 0;
