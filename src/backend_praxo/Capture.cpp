@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "backend_praxo/CameraDevice.h"
@@ -162,11 +163,15 @@ void CameraDevice::DrawingThread() {
 int CameraDevice::WaitForFrame(PRAXO_FRAME& frame) { return PRAXO_Buf_WaitForFrame(m_Handle, &frame); }
 
 // The library allocates its buffer once per capture run, for any frame the camera makes.
+// A size whose frame an int cannot count is none the engines stream, and no buffer of a
+// 32-bit process: believing it would let any frame record through.
 uint64_t CameraDevice::LargestListedFrameBytes() {
     const int count = std::min(GetResolutionCount(), kListedResolutions);
     uint64_t largest = 0;
-    for (int i = 0; i < count; ++i)
-        largest = std::max(largest, uint64_t(std::max(GetResWidth(i), 0)) * uint64_t(std::max(GetResHeight(i), 0)) * 3);
+    for (int i = 0; i < count; ++i) {
+        const uint64_t bytes = uint64_t(std::max(GetResWidth(i), 0)) * uint64_t(std::max(GetResHeight(i), 0)) * 3;
+        if (bytes <= uint64_t(std::numeric_limits<int>::max())) largest = std::max(largest, bytes);
+    }
     return largest;
 }
 

@@ -155,4 +155,38 @@ TEST(FrameRecordTest, FrameThatDoesNotFitTheLibraryBufferIsDropped) {
     }
 }
 
+// The library's own lies, as the simulator tells them: every frame's record claims more
+// than the buffer holds, also while the sizes the camera lists lie as well. Nothing is
+// copied, and one line says so.
+TEST(FrameRecordTest, RecordsThatLieFromTheStartCopyNothing) {
+    const struct {
+        const char* name;
+        const char* lines;
+    } cases[] = {
+        {"frame far larger than the buffer", "frame_record = 32 65535 65535\n"},
+        {"header longer than the buffer", "frame_record = 65535 64 32\n"},
+        {"header one byte too long", "frame_record = 33 64 32\n"},
+        {"listed sizes that lie as well", "reported_sizes = 64 32, 65535 65535\nframe_record = 32 65535 65535\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld((std::string(kSmallCamera) + c.lines).c_str());
+        CameraDevice device;
+        device.Open();
+        std::vector<unsigned char> output(2 * kFrameBytes, 0x5A);
+        FrameSignal signal;
+        device.SetOutput(&output, output.data(), output.size(), &signal);
+        DebugCapture debug;
+        device.ToggleCapture();
+        for (int i = 0; i < 500 && CallsTo("PRAXO_Buf_WaitForFrame").size() < 4; ++i) platform::SleepMs(10);
+        device.ToggleCapture();
+        device.SetOutput(&output, nullptr, 0);
+        device.Close();
+        EXPECT_GE(CallsTo("PRAXO_Buf_WaitForFrame").size(), 4u);
+        EXPECT_EQ(0u, signal.Count());
+        for (std::size_t i = 0; i < output.size(); ++i) ASSERT_EQ(0x5A, output[i]) << "byte " << i;
+        EXPECT_EQ(1, CountDrops(debug));
+    }
+}
+
 }  // namespace
