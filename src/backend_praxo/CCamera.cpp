@@ -26,10 +26,9 @@ BITMAPINFOHEADER FrameHeader(int width, int height) {
     return header;
 }
 
-// A frame the buffer can hold twice and an int can count; a camera reporting none, a
-// negative size or a larger one is not streamed.
-bool UsableFrameSize(int width, int height) {
-    return width > 0 && height > 0 && int64_t(width) * height * 3 <= std::numeric_limits<int>::max() / 2;
+// Twice a frame (the buffer) must be countable by an int; a larger one is not streamed.
+bool FrameFitsAnInt(int width, int height) {
+    return int64_t(std::max(width, 0)) * std::max(height, 0) * 3 <= std::numeric_limits<int>::max() / 2;
 }
 
 }  // namespace
@@ -91,11 +90,13 @@ int CCamera::Init(int) {
     m_Width = device.GetResWidth(Confg.m_Format.m_Resolution);
     m_Height = device.GetResHeight(Confg.m_Format.m_Resolution);
 
-    if (!UsableFrameSize(m_Width, m_Height)) {
-        platform::DebugOutputF("CCamera::Init: no usable frame size [%d,%d]\n", m_Width, m_Height);
+    // No size (or one the device call failed to read) leaves an empty frame, as ever.
+    if (m_Width <= 0 || m_Height <= 0) platform::DebugOutputF("CCamera::Init: no frame size [%d,%d]\n", m_Width, m_Height);
+    if (!FrameFitsAnInt(m_Width, m_Height)) {
+        platform::DebugOutputF("CCamera::Init: frame size [%d,%d] too large\n", m_Width, m_Height);
         return 0;
     }
-    int frameSize = m_Width * m_Height * 3;
+    int frameSize = std::max(m_Width, 0) * std::max(m_Height, 0) * 3;
     std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
     std::unique_ptr<unsigned char[]> frame;
     try {

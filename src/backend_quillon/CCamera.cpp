@@ -35,9 +35,9 @@ BITMAPINFOHEADER FrameHeader(int width, int height) {
     return header;
 }
 
-// A frame the buffer can hold twice and an int can count.
-bool UsableFrameSize(int width, int height) {
-    return width > 0 && height > 0 && int64_t(width) * height * 3 <= std::numeric_limits<int>::max() / 2;
+// Twice a frame (the buffer) must be countable by an int; a larger one is not streamed.
+bool FrameFitsAnInt(int width, int height) {
+    return int64_t(std::max(width, 0)) * std::max(height, 0) * 3 <= std::numeric_limits<int>::max() / 2;
 }
 
 bool IsFiveHundred(const std::string& model) { return model == "PVM500" || model == "KELDA-N500"; }
@@ -97,8 +97,7 @@ int CCamera::Init(int) {
     SetConfig(&Confg);
     // Another engine's stream has fixed the camera's size: this one streams at it too.
     if (device.Players() > m_Playing) Confg.m_Format.m_Resolution = device.GetResolution();
-    // A camera that reports no frame size, a negative one or one too large to hold is
-    // not streamed.
+    // A camera that reports a frame too large to hold is not streamed.
     if (!SizeFrame()) return 0;
     ForgetReaders();
     m_Inited = 1;
@@ -110,9 +109,9 @@ bool CCamera::SizeFrame() {
     const int resolution = device.GetResolution();
     const int width = device.GetResWidth(resolution);
     const int height = device.GetResHeight(resolution);
-    const bool usable = UsableFrameSize(width, height);
-    if (!usable && !device.m_BigMode) platform::DebugOutputF("SizeFrame: no usable frame size [%d,%d]\n", width, height);
-    int frameSize = usable ? width * height * 3 : 0;
+    const bool fits = FrameFitsAnInt(width, height);
+    if (!fits && !device.m_BigMode) platform::DebugOutputF("SizeFrame: frame size [%d,%d] too large\n", width, height);
+    int frameSize = fits ? std::max(width, 0) * std::max(height, 0) * 3 : 0;
     std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
     if (device.m_BigMode) {
         frameSize = kBigFrameBytes;
@@ -140,7 +139,7 @@ bool CCamera::SizeFrame() {
     m_Height = height;
     m_FrameSize = int(std::min<std::size_t>(std::size_t(frameSize), m_FrameCapacity));
     device.SetOutput(this, m_Frame.get(), int(m_FrameCapacity), &m_FrameReady);
-    return usable || device.m_BigMode;
+    return fits || device.m_BigMode;
 }
 
 // The adapter stops converting into this engine's buffer (acquisition may run on for

@@ -66,7 +66,7 @@ private:
     CameraDevice& Device() const;
     // Under m_Lock: m_Frame and its sizes for the camera's current resolution, handed
     // to the adapter. The old buffer's frame is kept, as far as it fits. False when the
-    // camera reports no usable size (the frame is then empty).
+    // camera reports a frame too large to hold (the frame is then empty).
     bool SizeFrame();
     // Under m_Lock: a resolution change while inited re-sizes the frame for it. False
     // when refused because another engine streams.

@@ -108,12 +108,15 @@ TEST(MisbehavingPraxoTest, EveryExportFailingInTurnLeavesTheEngineStanding) {
 }
 
 // Descriptions of a camera that reports nonsense; the engine streams on or refuses to
-// start, within bounds, and never copies more than its frame.
+// start, within bounds, never copies more than its frame, and says what it met.
 struct AbsurdCase {
     const char* what;
     std::string description;
-    bool streams;  // whether frames still come
-    int formats;   // headers the pins are offered
+    int init;            // what Init answers
+    int frameBytes;      // GetImage(nullptr): 0 for no size
+    bool streams;        // whether frames still come in
+    int formats;         // headers the pins are offered
+    const char* said;    // a diagnostic that says so, or null
 };
 
 std::string CameraWith(const std::string& lines) {
@@ -124,19 +127,25 @@ std::string CameraWith(const std::string& lines) {
 std::vector<AbsurdCase> AbsurdCases() {
     std::string twelve;
     for (int i = 1; i <= 12; ++i) twelve += (i > 1 ? ", " : "") + std::to_string(16 * i) + "X" + std::to_string(8 * i);
+    const int frame = 64 * 32 * 3;
     return {
-        {"name of 300 characters", CameraWith("name = " + std::string(300, 'N') + "\n"), true, 2},
-        {"twelve resolutions", CameraWith("resolutions = " + twelve + "\nresolution = 3\n"), true, 10},
-        {"width and height 0", CameraWith("reported_sizes = 0 0, 0 0\n"), false, 2},
-        {"width and height 65535", CameraWith("reported_sizes = 65535 65535, 65535 65535\n"), false, 2},
-        {"negative sizes", CameraWith("reported_sizes = -64 -32, -32 -16\n"), false, 2},
-        {"a frame record far larger than the buffer", CameraWith("frame_record = 32 65535 65535\n"), false, 2},
-        {"a header longer than the buffer", CameraWith("frame_record = 65535 64 32\n"), false, 2},
-        {"ranges with minimum above maximum", CameraWith("faulty_ranges = yes\ngain = 16 1 0.1 8\nexposure = 1000 0.1 0.1 20\n"
-                                                         "gamma = 300 10 1 100\nchannel_gain = 255 1 1 64\n"),
-         true, 2},
-        {"step 0 and negative ranges", CameraWith("faulty_ranges = yes\ngain = -16 -1 0 -8\nexposure = -10 -1 0 -5\ncontrast = -5 -1 -1 -3\n"),
-         true, 2},
+        {"name of 300 characters", CameraWith("name = " + std::string(300, 'N') + "\n"), 1, frame, true, 2, nullptr},
+        {"twelve resolutions", CameraWith("resolutions = " + twelve + "\nresolution = 0\n"), 1, 16 * 8 * 3, true, 10, nullptr},
+        {"width and height 0", CameraWith("reported_sizes = 0 0, 0 0\n"), 1, 0, true, 2, "CCamera::Init: no frame size [0,0]\n"},
+        {"width and height 65535", CameraWith("reported_sizes = 65535 65535, 65535 65535\n"), 0, 0, false, 2,
+         "CCamera::Init: frame size [65535,65535] too large\n"},
+        {"negative sizes", CameraWith("reported_sizes = -64 -32, -32 -16\n"), 1, 0, true, 2,
+         "CCamera::Init: no frame size [-64,-32]\n"},
+        {"a frame record far larger than the buffer", CameraWith("frame_record = 32 65535 65535\n"), 1, frame, false, 2,
+         nullptr},
+        {"a header longer than the buffer", CameraWith("frame_record = 65535 64 32\n"), 1, frame, false, 2, nullptr},
+        {"ranges with minimum above maximum",
+         CameraWith("faulty_ranges = yes\ngain = 16 1 0.1 8\nexposure = 1000 0.1 0.1 20\n"
+                    "gamma = 300 10 1 100\nchannel_gain = 255 1 1 64\n"),
+         1, frame, true, 2, nullptr},
+        {"step 0 and negative ranges",
+         CameraWith("faulty_ranges = yes\ngain = -16 -1 0 -8\nexposure = -10 -1 0 -5\ncontrast = -5 -1 -1 -3\n"), 1, frame,
+         true, 2, nullptr},
     };
 }
 
@@ -148,14 +157,12 @@ TEST(MisbehavingPraxoTest, AbsurdValuesEndInAStreamOrACleanRefusal) {
         StreamTrouble trouble;
         trouble.resumeMs = 500;
         const StreamOutcome out = Stream(c.what, trouble);
+        EXPECT_EQ(c.init, out.init);
+        EXPECT_EQ(c.frameBytes, out.frameBytes);
         EXPECT_EQ(c.formats, out.formats);
         EXPECT_EQ(c.streams, out.atEnd > 0) << out.atEnd;
-        if (!c.streams) {
-            // Said once, not once a frame.
-            bool said = false;
-            for (const std::string& text : debug.Texts()) said = said || text.find("Frame") != std::string::npos ||
-                                                                   text.find("frame size") != std::string::npos;
-            EXPECT_TRUE(said);
+        if (c.said) {
+            EXPECT_EQ(1, debug.Count(c.said));
         }
     }
 }

@@ -125,29 +125,35 @@ TEST(MisbehavingQuillonTest, EveryExportFailingInTurnLeavesTheEngineStanding) {
 struct AbsurdCase {
     const char* what;
     std::string description;
-    bool streams;  // whether frames still come
-    int formats;   // headers the pins are offered
+    int init;        // what Init answers
+    int frameBytes;  // GetImage(nullptr): 0 for no size
+    bool streams;    // whether frames still come
+    int formats;     // headers the pins are offered
 };
 
 std::vector<AbsurdCase> AbsurdCases() {
     std::string twelve;
     for (int i = 1; i <= 12; ++i) twelve += (i > 1 ? ", " : "") + std::to_string(16 * i) + "X" + std::to_string(8 * i);
     const std::string head = "cameras = 1\n[camera]\nname = Fleetscan.01\n";
+    const int frame = 64 * 32 * 3;
     return {
         // Cut to 255 characters, the name names no camera of the library any more.
-        {"name of 300 characters", "cameras = 1\n[camera]\nname = " + std::string(300, 'N') + "\n" + kResolutions, false, 0},
-        {"twelve resolutions", head + "resolutions = " + twelve + "\nresolution = 3\n", true, 10},
-        {"width and height 0", CameraWith("reported_sizes = 0 0, 0 0\n"), false, 2},
-        {"width and height 65535", CameraWith("reported_sizes = 65535 65535, 65535 65535\n"), false, 2},
-        {"negative sizes", CameraWith("reported_sizes = -64 -32, -48 -16\n"), false, 2},
+        {"name of 300 characters", "cameras = 1\n[camera]\nname = " + std::string(300, 'N') + "\n" + kResolutions, 1, 0,
+         false, 0},
+        {"twelve resolutions", head + "resolutions = " + twelve + "\nresolution = 0\n", 1, 16 * 8 * 3, true, 10},
         // Frames larger than the engine's buffer are not converted into it.
-        {"sizes smaller than the frames", CameraWith("reported_sizes = 8 4, 8 4\n"), false, 2},
-        {"a raw size smaller than the frame", CameraWith("recv_mem_size = 100\n"), false, 2},
-        {"a raw size of 0", CameraWith("recv_mem_size = 0\n"), false, 2},
-        {"ranges with minimum above maximum", CameraWith("faulty_ranges = yes\nanalog_gain = 255 0 30\ngamma = 300 10 100\n"
-                                                         "channel_gain = 255 0 64\nae_target = 220 16 110\n"),
-         true, 2},
-        {"negative ranges and starts outside", CameraWith("faulty_ranges = yes\ncontrast = -5 -1 -3 40\nblack_level = -255 -1 0\n"), true, 2},
+        {"width and height 0", CameraWith("reported_sizes = 0 0, 0 0\n"), 1, 0, false, 2},
+        {"width and height 65535", CameraWith("reported_sizes = 65535 65535, 65535 65535\n"), 0, 0, false, 2},
+        {"negative sizes", CameraWith("reported_sizes = -64 -32, -48 -16\n"), 1, 0, false, 2},
+        {"sizes smaller than the frames", CameraWith("reported_sizes = 8 4, 8 4\n"), 1, 8 * 4 * 3, false, 2},
+        {"a raw size smaller than the frame", CameraWith("recv_mem_size = 100\n"), 1, frame, false, 2},
+        {"a raw size of 0", CameraWith("recv_mem_size = 0\n"), 1, frame, false, 2},
+        {"ranges with minimum above maximum",
+         CameraWith("faulty_ranges = yes\nanalog_gain = 255 0 30\ngamma = 300 10 100\n"
+                    "channel_gain = 255 0 64\nae_target = 220 16 110\n"),
+         1, frame, true, 2},
+        {"negative ranges and starts outside",
+         CameraWith("faulty_ranges = yes\ncontrast = -5 -1 -3 40\nblack_level = -255 -1 0\n"), 1, frame, true, 2},
     };
 }
 
@@ -158,12 +164,14 @@ TEST(MisbehavingQuillonTest, AbsurdValuesEndInAStreamOrACleanRefusal) {
         StreamTrouble trouble;
         trouble.resumeMs = 500;
         const StreamOutcome out = Stream(c.what, trouble);
+        EXPECT_EQ(c.init, out.init);
+        EXPECT_EQ(c.frameBytes, out.frameBytes);
         EXPECT_EQ(c.formats, out.formats);
         EXPECT_EQ(c.streams, out.atEnd > 0) << out.atEnd;
     }
 }
 
-TEST(MisbehavingQuillonTest, UnusableFrameSizeIsRefusedWithADiagnostic) {
+TEST(MisbehavingQuillonTest, FrameTooLargeToHoldIsRefusedWithADiagnostic) {
     Reset(CameraWith("reported_sizes = 65535 65535, 65535 65535\n"));
     DebugCapture debug;
     WithinBound("absurd size", 10, [] {
@@ -171,7 +179,7 @@ TEST(MisbehavingQuillonTest, UnusableFrameSizeIsRefusedWithADiagnostic) {
         EXPECT_EQ(0, engine.Init(0));
         EXPECT_EQ(0, engine.GetImage(nullptr, 0));
     });
-    EXPECT_EQ(1, debug.Count("SizeFrame: no usable frame size [65535,65535]\n"));
+    EXPECT_EQ(1, debug.Count("SizeFrame: frame size [65535,65535] too large\n"));
 }
 
 TEST(MisbehavingQuillonTest, LongNameIsCutTo255CharactersAndSaidSo) {
@@ -179,8 +187,9 @@ TEST(MisbehavingQuillonTest, LongNameIsCutTo255CharactersAndSaidSo) {
     DebugCapture debug;
     WithinBound("long name", 10, [] {
         CCamera engine;
-        EXPECT_EQ(0, engine.Init(0));
+        EXPECT_EQ(1, engine.Init(0));
         EXPECT_EQ(255u, std::strlen(CameraDevice::Instance().m_Name));
+        engine.UnInit();
     });
     EXPECT_GE(debug.Count("SetName: camera name cut to 255 characters\n"), 1);
 }

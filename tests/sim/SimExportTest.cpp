@@ -23,6 +23,7 @@ const char* const kContract[] = {
 const char* const kControls[] = {
     "PraxoSim_Reset", "PraxoSim_SetFault", "PraxoSim_RemoveCamera", "PraxoSim_SetUnpaced",
     "PraxoSim_GetCallLog", "PraxoSim_ClearCallLog", "PraxoSim_FrameCounterAt", "PraxoSim_ReadSetting",
+    "PraxoSim_AttachCamera", "PraxoSim_GetExportNames",
 };
 
 TEST(ExportTest, ExactlyTheLibraryNamesAndTheTestControls) {

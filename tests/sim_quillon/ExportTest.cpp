@@ -28,7 +28,7 @@ const char* const kControls[] = {
     "QuillonSim_Reset", "QuillonSim_SetFault", "QuillonSim_RemoveCamera", "QuillonSim_SetUnpaced",
     "QuillonSim_SetFrameRate", "QuillonSim_GetCallLog", "QuillonSim_ClearCallLog", "QuillonSim_HoldDecode",
     "QuillonSim_DecodeCalls", "QuillonSim_RawFramesDelivered", "QuillonSim_FrameCounterAt",
-    "QuillonSim_RawFrameCounter", "QuillonSim_ReadSetting",
+    "QuillonSim_RawFrameCounter", "QuillonSim_ReadSetting", "QuillonSim_AttachCamera", "QuillonSim_GetExportNames",
 };
 
 TEST(ExportTest, ExactlyThePlainNames) {
