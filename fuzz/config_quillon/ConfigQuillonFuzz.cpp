@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The adapter lives as long as the process and keeps the enlarged mode across
     // engines; the next input's camera is another one, which must not start in it.
-    CameraDevice::Instance().SetResolution(0);
+    if (CameraDevice::Instance().m_BigMode) CameraDevice::Instance().SetResolution(0);
     std::remove(name.c_str());
     return 0;
 }
