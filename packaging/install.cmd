@@ -1,0 +1,93 @@
+@echo off
+rem Registers one of the package's two filters: the 64-bit build for 64-bit programs and
+rem the 32-bit build for 32-bit programs. Both filters share one class identifier, so only
+rem one of them can be registered at a time; the other one is unregistered first.
+rem usage: install.cmd NX7Filter ^| Vantorel
+setlocal EnableExtensions DisableDelayedExpansion
+set "here=%~dp0"
+set "category={860BB310-5D01-11d0-BD3B-00A0C911CE86}"
+if /i "%~1"=="NX7Filter" goto nx7filter
+if /i "%~1"=="Vantorel" goto vantorel
+echo usage: install.cmd NX7Filter ^| Vantorel 1>&2
+echo   NX7Filter: the filter over the Praxo camera library, listed as "Vantorel Camera (Praxo)" 1>&2
+echo   Vantorel:  the filter over the Quillon camera library, listed as "Vantorel Camera (Strata)" 1>&2
+exit /b 2
+
+:nx7filter
+set "name=NX7Filter"
+set "other=Vantorel"
+set "othername=Vantorel Camera (Strata)"
+goto chosen
+:vantorel
+set "name=Vantorel"
+set "other=NX7Filter"
+set "othername=Vantorel Camera (Praxo)"
+:chosen
+
+call :find_regsvr32
+rem Nothing is registered unless every DLL to register is there.
+if not defined regsvr32_x64 goto check_x86
+call :check x64
+if errorlevel 1 exit /b 1
+:check_x86
+call :check x86
+if errorlevel 1 exit /b 1
+if not defined regsvr32_x64 goto x86
+call :install x64 "%regsvr32_x64%" 64
+if errorlevel 1 exit /b 1
+:x86
+call :install x86 "%regsvr32_x86%" 32
+if errorlevel 1 exit /b 1
+echo install: %name% is installed
+exit /b 0
+
+rem Sets regsvr32_x86, and regsvr32_x64 on 64-bit Windows. A 32-bit command prompt there
+rem sees the 32-bit system folder as System32 and reaches the 64-bit one as Sysnative.
+:find_regsvr32
+set "regsvr32_x64="
+set "regsvr32_x86=%SystemRoot%\System32\regsvr32.exe"
+if defined PROCESSOR_ARCHITEW6432 goto wow64
+if not exist "%SystemRoot%\SysWOW64\regsvr32.exe" exit /b 0
+set "regsvr32_x64=%SystemRoot%\System32\regsvr32.exe"
+set "regsvr32_x86=%SystemRoot%\SysWOW64\regsvr32.exe"
+exit /b 0
+:wow64
+set "regsvr32_x64=%SystemRoot%\Sysnative\regsvr32.exe"
+set "regsvr32_x86=%SystemRoot%\SysWOW64\regsvr32.exe"
+exit /b 0
+
+rem :check FOLDER
+:check
+set "dll=%here%%~1\%name%.dll"
+if not exist "%dll%" goto missing
+exit /b 0
+
+rem :install FOLDER REGSVR32 VIEW
+:install
+set "dll=%here%%~1\%name%.dll"
+reg query "HKCR\CLSID\%category%\Instance\%othername%" /reg:%~3 >nul 2>&1
+if errorlevel 1 goto register
+set "otherdll=%here%%~1\%other%.dll"
+if not exist "%otherdll%" goto other_missing
+"%~2" /u /s "%otherdll%"
+set "rc=%errorlevel%"
+if not "%rc%"=="0" goto other_failed
+echo install: unregistered %~1\%other%.dll
+:register
+"%~2" /s "%dll%"
+set "rc=%errorlevel%"
+if not "%rc%"=="0" goto failed
+echo install: registered %~1\%name%.dll
+exit /b 0
+:missing
+echo install: %dll% is missing 1>&2
+exit /b 1
+:failed
+echo install: regsvr32 could not register %dll% (exit code %rc%) 1>&2
+exit /b 1
+:other_missing
+echo install: %othername% is registered, but %otherdll% is missing to unregister it 1>&2
+exit /b 1
+:other_failed
+echo install: regsvr32 could not unregister %otherdll% (exit code %rc%) 1>&2
+exit /b 1

@@ -1,0 +1,157 @@
+#!/bin/bash
+# The package as a user gets it: scripts/package zips the modules of a 32-bit and a 64-bit
+# tree; unzipped into a folder whose path has spaces and parentheses in a fresh 64-bit
+# prefix, install.cmd registers each filter in turn (through the 32-bit and the 64-bit
+# command prompt, from another current folder), camtool of each bitness lists just that
+# filter's camera and records from it, and uninstall.cmd leaves the registry as it was.
+# install.cmd fails with a non-zero exit code and registers nothing when a DLL is missing
+# or regsvr32 cannot load one.
+# usage: package_test.sh SOURCE_DIR WIN32_TREE WIN64_TREE WINEPREFIX
+# Exits 77 (skipped) when either tree lacks a module of the package.
+set -uo pipefail
+source_dir=$1
+win32_tree=$2
+win64_tree=$3
+prefix=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "package test: FAILED: $*" >&2
+  exit 1
+}
+for tree in "$win32_tree" "$win64_tree"; do
+  for module in NX7Filter.dll praxo.dll Vantorel.dll quillon.dll camtool.exe; do
+    if [ ! -f "$tree/bin/$module" ]; then
+      echo "package test: SKIPPED: $tree/bin/$module is missing; the package needs both" \
+           "Windows trees built (presets win32 and win64)" >&2
+      exit 77
+    fi
+  done
+done
+command -v ffprobe >/dev/null || fail "ffprobe is not installed (Debian package ffmpeg)"
+command -v unzip >/dev/null || fail "unzip is not installed"
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+[ -x "$wine64" ] || fail "no wine64 loader"
+
+work=$(mktemp -d "${prefix%/}.out.XXXXXX") || fail "no scratch folder"
+trap 'rm -rf "$work"' EXIT
+
+# A fresh prefix at every run: nothing registered before the package.
+rm -rf "$prefix"
+export WINEPREFIX=$prefix WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+"$source_dir/scripts/wine-run" cmd /c exit >/dev/null 2>&1
+[ -f "$prefix/system.reg" ] || fail "could not make the prefix $prefix"
+
+"$source_dir/scripts/package" --no-build --win32-tree "$win32_tree" --win64-tree "$win64_tree" \
+  --out "$work/zip" >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; fail "scripts/package failed"; }
+zips=("$work"/zip/*.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "scripts/package wrote no single zip: ${zips[*]}"
+version=$(tr -d ' \t\r\n' <"$source_dir/VERSION")
+[ "$(basename "${zips[0]}")" = "vantorelcapture-$version.zip" ] ||
+  fail "zip named $(basename "${zips[0]}"), expected vantorelcapture-$version.zip"
+listing=$(unzip -Z1 "${zips[0]}" | sort | tr '\n' ' ')
+want="README.txt install.cmd uninstall.cmd x64/NX7Filter.dll x64/Vantorel.dll x64/camtool.exe x64/praxo.dll \
+x64/quillon.dll x86/NX7Filter.dll x86/Vantorel.dll x86/camtool.exe x86/praxo.dll x86/quillon.dll "
+[ "$listing" = "$want" ] || fail "the zip holds: $listing; expected: $want"
+
+windows_path() { echo "Z:${1//\//\\}"; }
+# Each case unzips a copy of its own, so a case that deletes a file leaves the others whole.
+unpack() {  # folder
+  mkdir -p "$1" && unzip -q "${zips[0]}" -d "$1" || fail "unzip into $1 failed"
+}
+package="$work/Camera Package (x64 + x86)"
+unpack "$package"
+# The commands run from the root of drive C:, not from the package folder.
+cmd32() { (cd "$prefix/drive_c" && wine cmd /c call "$@"); }
+cmd64() { (cd "$prefix/drive_c" && "$wine64" cmd /c call "$@"); }
+
+# The registry views a registration writes to. An empty "Instance" key under the video
+# input category may stay behind: the filter mapper makes the category's key when the
+# first device registers and leaves it when the last one goes, as it does on Windows.
+export_classes() {  # name
+  local view
+  for view in 64 32; do
+    wine reg export 'HKLM\Software\Classes' "$work/$1-$view.reg" /reg:$view /y >/dev/null 2>&1 ||
+      fail "reg export of the $view-bit view failed"
+    iconv -f UTF-16LE -t UTF-8 "$work/$1-$view.reg" | tr -d '\r' >"$work/$1-$view.txt"
+  done
+}
+expect_registry_as_before() {  # when
+  export_classes after
+  local view extra
+  for view in 64 32; do
+    extra=$(diff "$work/before-$view.txt" "$work/after-$view.txt" | grep '^[<>]' |
+      grep -v -x -F -e '> ' -e '> [HKEY_LOCAL_MACHINE\Software\Classes\CLSID\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\Instance]' \
+        -e '> [HKEY_LOCAL_MACHINE\Software\Classes\Wow6432Node\CLSID\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\Instance]')
+    [ -z "$extra" ] || fail "$1, the $view-bit registry view differs from before the install:
+$(echo "$extra" | head -n 20)"
+  done
+}
+export_classes before
+
+# No start-up dialog: nobody is there to answer it.
+appdata=$(winepath -u "$(wine cmd /c echo "%APPDATA%" 2>/dev/null | tr -d '\r')" 2>/dev/null)
+[ -n "$appdata" ] || fail "could not find the prefix's APPDATA folder"
+mkdir -p "$appdata/PlugIn Configue" || fail "cannot create the settings folder"
+printf '[p]\r\nSetRes=0\r\n' >"$appdata/PlugIn Configue/DshowConfig.ini"
+export PRAXO_SIM_CONFIG QUILLON_SIM_CONFIG
+PRAXO_SIM_CONFIG=$(windows_path "$here/praxo_camera.sim")
+QUILLON_SIM_CONFIG=$(windows_path "$here/quillon_camera.sim")
+
+# camtool of each bitness lists exactly the wanted device and records from it.
+expect_camera() {  # friendly-name-or-empty
+  local bits list avi probe frames
+  for bits in x64 x86; do
+    list=$(cd "$package/$bits" && wine ./camtool.exe list 2>&1 | tr -d '\r')
+    if [ -z "$1" ]; then
+      echo "$list" | grep -q '^Vantorel Camera' && fail "$bits camtool still lists a camera after uninstall: $list"
+      continue
+    fi
+    [ "$(echo "$list" | grep -c '^Vantorel Camera')" = 1 ] && echo "$list" | grep -q -F "$1" ||
+      fail "$bits camtool lists '$list', expected only $1"
+    avi="$work/$bits.avi"
+    rm -f "$avi"
+    (cd "$package/$bits" && wine ./camtool.exe record --device "$1" --seconds 2 --out "$(windows_path "$avi")") \
+      >"$work/record.log" 2>&1 || { cat "$work/record.log" >&2; fail "$bits camtool record from $1 failed"; }
+    probe=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames \
+      -of default=noprint_wrappers=1 "$avi" 2>&1) || fail "ffprobe cannot read the $bits recording: $probe"
+    frames=$(echo "$probe" | sed -n 's/^nb_read_frames=//p')
+    echo "$probe" | grep -q -x 'width=320' && [[ "$frames" =~ ^[0-9]+$ ]] && [ "$frames" -ge 3 ] ||
+      fail "$bits recording from $1: $probe"
+    echo "package test: $bits camtool recorded $frames frames from $1"
+  done
+}
+
+out=$(cmd32 "$(windows_path "$package/install.cmd")" 2>&1)
+[ $? -ne 0 ] || fail "install.cmd without a filter name succeeded: $out"
+
+out=$(cmd32 "$(windows_path "$package/install.cmd")" Vantorel 2>&1)
+[ $? -eq 0 ] || fail "install.cmd Vantorel (32-bit command prompt) failed: $out"
+expect_camera "Vantorel Camera (Strata)"
+
+# Installing the other filter replaces the first one in both views.
+out=$(cmd64 "$(windows_path "$package/install.cmd")" NX7Filter 2>&1)
+[ $? -eq 0 ] || fail "install.cmd NX7Filter (64-bit command prompt) failed: $out"
+expect_camera "Vantorel Camera (Praxo)"
+
+out=$(cmd32 "$(windows_path "$package/uninstall.cmd")" 2>&1)
+[ $? -eq 0 ] || fail "uninstall.cmd failed: $out"
+expect_camera ""
+expect_registry_as_before "after uninstall.cmd"
+
+# A package with a module gone: install.cmd says so, exits non-zero, registers nothing.
+while read -r name removed filter; do
+  copy="$work/$name package"
+  unpack "$copy"
+  rm -f "$copy/$removed"
+  out=$(cmd64 "$(windows_path "$copy/install.cmd")" "$filter" 2>&1)
+  [ $? -ne 0 ] || fail "$name: install.cmd $filter succeeded without $removed: $out"
+  echo "$out" | grep -q 'install: ' || fail "$name: install.cmd $filter gave no reason: $out"
+  echo "package test: $name: $(echo "$out" | tr -d '\r' | grep 'install: ' | tail -n1)"
+  expect_registry_as_before "$name: after the failed install"
+done <<'EOF'
+missing-filter x86/NX7Filter.dll NX7Filter
+missing-library x64/quillon.dll Vantorel
+EOF
+echo "package test: passed"
