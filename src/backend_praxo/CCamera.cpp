@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
@@ -98,13 +97,9 @@ int CCamera::Init(int) {
     }
     int frameSize = std::max(m_Width, 0) * std::max(m_Height, 0) * 3;
     std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
-    std::unique_ptr<unsigned char[]> frame;
-    try {
-        frame = std::make_unique<unsigned char[]>(capacity);
-    } catch (const std::bad_alloc&) {
-        platform::DebugOutputF("CCamera::Init: no memory for frames of [%d,%d]\n", m_Width, m_Height);
-        return 0;
-    }
+    // No memory here is the host's E_OUTOFMEMORY at the pin's COM boundary, not a failed
+    // Init, whose message box would stand in the host's way.
+    auto frame = std::make_unique<unsigned char[]>(capacity);
     // The drawing thread may still be writing into the old buffer: it is handed the new
     // one under its lock, and the old one goes only after that.
     {
