@@ -63,6 +63,8 @@ STDMETHODIMP CaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     if (riid == IID_IAMFilterMiscFlags) return GetInterface(&m_MiscFlags, ppv);
     if (riid == IID_ISpecifyPropertyPages) return GetInterface(&m_Pages, ppv);
     if (riid == IID_IOverlayNotify) return GetInterface(&m_OverlayNotify, ppv);
+    if (riid == IID_IAMVideoProcAmp) return GetInterface(m_StandardControls.VideoProcAmp(), ppv);
+    if (riid == IID_IAMCameraControl) return GetInterface(m_StandardControls.CameraControl(), ppv);
     if (riid == IID_IConfigure) {
         *ppv = nullptr;
         if (m_Pins.empty()) return E_NOINTERFACE;

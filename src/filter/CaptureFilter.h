@@ -13,6 +13,7 @@
 
 #include "dshow/Filter.h"
 #include "filter/CameraEngine.h"
+#include "filter/StandardControls.h"
 
 class OutPushPin;
 
@@ -77,4 +78,5 @@ private:
     OverlayNotify m_OverlayNotify{this};
     std::vector<std::unique_ptr<OutPushPin>> m_Pins;
     std::unique_ptr<CameraEngine> m_Camera = MakeCameraEngine();
+    StandardControls m_StandardControls{this};  // holds a share of the camera of its own
 };
