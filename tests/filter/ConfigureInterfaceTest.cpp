@@ -4,6 +4,8 @@
 
 #include <objbase.h>
 
+#include <cstring>
+
 namespace {
 
 TEST(IConfigure, IdentifierIsTheRegisteredOne) {
@@ -26,11 +28,17 @@ public:
 TEST(IConfigure, MethodsFollowIUnknownInOrder) {
     Recorder recorder;
     using Method = HRESULT(STDMETHODCALLTYPE*)(IConfigure*, CameraConfig*);
-    Method* vtable = *reinterpret_cast<Method**>(static_cast<IConfigure*>(&recorder));
+    // The vtable pointer and its slots are read as bytes: reading them through a cast
+    // pointer is an aliasing violation that lets the optimiser drop the object's vtable store.
+    IConfigure* object = &recorder;
+    const void* table = nullptr;
+    std::memcpy(&table, object, sizeof table);
+    Method vtable[5];
+    std::memcpy(vtable, table, sizeof vtable);
     CameraConfig record;
-    EXPECT_EQ(vtable[3](&recorder, &record), S_OK);
+    EXPECT_EQ(vtable[3](object, &record), S_OK);
     EXPECT_EQ(record.m_Camera, 7);
-    EXPECT_EQ(vtable[4](&recorder, &record), S_FALSE);
+    EXPECT_EQ(vtable[4](object, &record), S_FALSE);
 }
 
 }  // namespace
