@@ -56,16 +56,23 @@ enum {
 
 enum { PRAXO_FORMAT_RGB24 = 18 };
 
+/* Records take the platform's natural layout: pointers are 4 bytes in a 32-bit process
+ * and 8 in a 64-bit one, aligned to their size. Sizes and offsets of both are checked
+ * below; every field not named there keeps its offset in both. */
+
+/* 32-bit: settingsFolder at 4, 8 bytes. 64-bit: settingsFolder at 8, 16 bytes. */
 typedef struct PRAXO_INIT {
     uint32_t cameraCount;       /* out */
     const char* settingsFolder; /* in */
 } PRAXO_INIT;
 
+/* 32-bit: handle at 4, 8 bytes. 64-bit: handle at 8, 16 bytes. */
 typedef struct PRAXO_OPEN {
     uint32_t index;      /* in: 0 */
     PRAXO_HANDLE handle; /* out; null = failed */
 } PRAXO_OPEN;
 
+/* 32-bit: text at 8, argument at 12, 16 bytes. 64-bit: text at 8, argument at 16, 24 bytes. */
 typedef struct PRAXO_INFO {
     int32_t id;
     int32_t value;    /* out */
@@ -73,6 +80,7 @@ typedef struct PRAXO_INFO {
     int32_t argument; /* resolution index for ids 10, 11 */
 } PRAXO_INFO;
 
+/* Both: reserved at 12, 20 bytes. */
 typedef struct PRAXO_CAPA_ATTR {
     int32_t id;
     int32_t minimum; /* out */
@@ -80,6 +88,7 @@ typedef struct PRAXO_CAPA_ATTR {
     uint8_t reserved[8];
 } PRAXO_CAPA_ATTR;
 
+/* Both: minimum at 8, maximum 16, defaultValue 24, step 32, 40 bytes. */
 typedef struct PRAXO_PROP_ATTR {
     int32_t id;
     int32_t channel;
@@ -89,6 +98,8 @@ typedef struct PRAXO_PROP_ATTR {
     double step;         /* out */
 } PRAXO_PROP_ATTR;
 
+/* 32-bit: valueIndex at 8, text 16, bufferSize 20, 24 bytes.
+ * 64-bit: valueIndex at 8, text 16, bufferSize 24, 32 bytes. */
 typedef struct PRAXO_VALUE_TEXT {
     int32_t id;
     int32_t padding;
@@ -97,6 +108,8 @@ typedef struct PRAXO_VALUE_TEXT {
     int32_t bufferSize; /* 64 */
 } PRAXO_VALUE_TEXT;
 
+/* Both: headerLength at 8, width 12, height 14, requestedFormat 24, allocation 36.
+ * 32-bit: buffer at 44, 48 bytes. 64-bit: buffer at 48 (after 4 bytes of padding), 56 bytes. */
 typedef struct PRAXO_FRAME {
     uint8_t reserved0[8];
     uint16_t headerLength; /* out: bytes before the pixels in buffer */
@@ -111,22 +124,40 @@ typedef struct PRAXO_FRAME {
     uint8_t* buffer; /* out */
 } PRAXO_FRAME;
 
-#if defined(__cplusplus) && (UINTPTR_MAX == 0xffffffffu)
-static_assert(sizeof(PRAXO_INIT) == 8, "init record");
-static_assert(sizeof(PRAXO_OPEN) == 8, "open record");
-static_assert(__builtin_offsetof(PRAXO_INFO, text) == 8 && __builtin_offsetof(PRAXO_INFO, argument) == 12, "info record");
-static_assert(sizeof(PRAXO_CAPA_ATTR) == 20, "capability attribute record");
-static_assert(__builtin_offsetof(PRAXO_PROP_ATTR, minimum) == 8 && __builtin_offsetof(PRAXO_PROP_ATTR, step) == 32 &&
+#if defined(__cplusplus)
+#define PRAXO_AT(record, field) __builtin_offsetof(record, field)
+/* What both bitnesses share. */
+static_assert(PRAXO_AT(PRAXO_INFO, value) == 4, "info record");
+static_assert(PRAXO_AT(PRAXO_CAPA_ATTR, minimum) == 4 && PRAXO_AT(PRAXO_CAPA_ATTR, maximum) == 8 &&
+                  PRAXO_AT(PRAXO_CAPA_ATTR, reserved) == 12 && sizeof(PRAXO_CAPA_ATTR) == 20,
+              "capability attribute record");
+static_assert(PRAXO_AT(PRAXO_PROP_ATTR, minimum) == 8 && PRAXO_AT(PRAXO_PROP_ATTR, maximum) == 16 &&
+                  PRAXO_AT(PRAXO_PROP_ATTR, defaultValue) == 24 && PRAXO_AT(PRAXO_PROP_ATTR, step) == 32 &&
                   sizeof(PRAXO_PROP_ATTR) == 40,
               "property attribute record");
-static_assert(__builtin_offsetof(PRAXO_VALUE_TEXT, valueIndex) == 8 && __builtin_offsetof(PRAXO_VALUE_TEXT, text) == 16 &&
-                  __builtin_offsetof(PRAXO_VALUE_TEXT, bufferSize) == 20,
-              "value text record");
-static_assert(__builtin_offsetof(PRAXO_FRAME, headerLength) == 8 && __builtin_offsetof(PRAXO_FRAME, width) == 12 &&
-                  __builtin_offsetof(PRAXO_FRAME, height) == 14 && __builtin_offsetof(PRAXO_FRAME, requestedFormat) == 24 &&
-                  __builtin_offsetof(PRAXO_FRAME, allocation) == 36 && __builtin_offsetof(PRAXO_FRAME, buffer) == 44 &&
-                  sizeof(PRAXO_FRAME) == 48,
+static_assert(PRAXO_AT(PRAXO_VALUE_TEXT, valueIndex) == 8 && PRAXO_AT(PRAXO_VALUE_TEXT, text) == 16, "value text record");
+static_assert(PRAXO_AT(PRAXO_FRAME, headerLength) == 8 && PRAXO_AT(PRAXO_FRAME, width) == 12 &&
+                  PRAXO_AT(PRAXO_FRAME, height) == 14 && PRAXO_AT(PRAXO_FRAME, requestedFormat) == 24 &&
+                  PRAXO_AT(PRAXO_FRAME, allocation) == 36,
               "frame record");
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(PRAXO_AT(PRAXO_INIT, settingsFolder) == 4 && sizeof(PRAXO_INIT) == 8, "init record");
+static_assert(PRAXO_AT(PRAXO_OPEN, handle) == 4 && sizeof(PRAXO_OPEN) == 8, "open record");
+static_assert(PRAXO_AT(PRAXO_INFO, text) == 8 && PRAXO_AT(PRAXO_INFO, argument) == 12 && sizeof(PRAXO_INFO) == 16,
+              "info record");
+static_assert(PRAXO_AT(PRAXO_VALUE_TEXT, bufferSize) == 20 && sizeof(PRAXO_VALUE_TEXT) == 24, "value text record");
+static_assert(PRAXO_AT(PRAXO_FRAME, buffer) == 44 && sizeof(PRAXO_FRAME) == 48, "frame record");
+#elif UINTPTR_MAX == 0xffffffffffffffffu
+static_assert(PRAXO_AT(PRAXO_INIT, settingsFolder) == 8 && sizeof(PRAXO_INIT) == 16, "init record");
+static_assert(PRAXO_AT(PRAXO_OPEN, handle) == 8 && sizeof(PRAXO_OPEN) == 16, "open record");
+static_assert(PRAXO_AT(PRAXO_INFO, text) == 8 && PRAXO_AT(PRAXO_INFO, argument) == 16 && sizeof(PRAXO_INFO) == 24,
+              "info record");
+static_assert(PRAXO_AT(PRAXO_VALUE_TEXT, bufferSize) == 24 && sizeof(PRAXO_VALUE_TEXT) == 32, "value text record");
+static_assert(PRAXO_AT(PRAXO_FRAME, buffer) == 48 && sizeof(PRAXO_FRAME) == 56, "frame record");
+#else
+#error "records are laid out for 4- or 8-byte pointers only"
+#endif
+#undef PRAXO_AT
 #endif
 
 PRAXO_API int PRAXO_Api_Init(PRAXO_INIT* init);
