@@ -132,6 +132,39 @@ TEST_F(CameraConfigFile, RoundTripsEveryField) {
     ExpectSameFields(loaded, saved, "after a round trip");
 }
 
+// The committed file that 32-bit and 64-bit builds both read and write: one machine's
+// hosts of either bitness share the file in the temporary folder. Values stated here by
+// field, independently of the file; a 16-bit gain with its top bit set, negative and
+// extreme values, and every field after m_Gain off its natural alignment.
+TEST_F(CameraConfigFile, SharedFileReadsAndWritesTheSameInEveryBitness) {
+    struct Expected { const char* field; uint32_t value; };
+    const Expected kFields[] = {
+        {"m_Format.m_Resolution", 2},  {"m_Format.m_Reserved4", 0x7FFFFFFF}, {"m_Format.m_Reserved5", 0xFFFFFFFE},
+        {"m_Format.m_Reserved2", 0x12345678}, {"m_Format.m_Reserved3", 0x80000000}, {"m_Format.m_Reserved1", 0x0A0B0C0D},
+        {"m_AutoExposure", 0}, {"m_Target", 150}, {"m_Gain", 0xBEEF}, {"m_Exposure", 1234},
+        {"m_BGain", 91}, {"m_GGain", 92}, {"m_RGain", 93}, {"m_Contrast", 0xFFFFFFF9}, {"m_Saturation", 200},
+        {"m_Reserved6", 0x01020304}, {"m_Gamma", 110}, {"m_BlackLevel", 33}, {"m_Speed", 0},
+        {"m_HFlip", 1}, {"m_VFlip", 1}, {"m_Mono", 1}, {"m_Team", 0xFFFFFFFF}, {"m_Camera", 5},
+    };
+    ASSERT_EQ(std::size(kFields), Layout().size());
+    const Bytes golden = ReadAll(SHARED_RECORD_FILE);
+    ASSERT_EQ(golden.size(), CameraConfig::kFileSize) << SHARED_RECORD_FILE;
+
+    CameraConfig loaded;
+    ASSERT_EQ(loaded.LoadFile(SHARED_RECORD_FILE), 1);
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        ASSERT_STREQ(Layout()[i].name, kFields[i].field);
+        EXPECT_EQ(Get(Layout()[i], loaded), kFields[i].value) << kFields[i].field;
+    }
+    ASSERT_EQ(loaded.SaveFile(File().c_str()), 1);
+    EXPECT_EQ(ReadAll(File()), golden) << "the record read back";
+
+    CameraConfig made;
+    for (size_t i = 0; i < std::size(kFields); ++i) Set(Layout()[i], made, kFields[i].value);
+    ASSERT_EQ(made.SaveFile(File("made.config").c_str()), 1);
+    EXPECT_EQ(ReadAll(File("made.config")), golden) << "a record set field by field";
+}
+
 // Every length from empty to well past 94 bytes: the fields the file covers are replaced,
 // a field cut short only in its leading bytes, the rest kept; extra bytes are ignored.
 TEST_F(CameraConfigFile, FilesOfEveryLengthReplaceWhatTheyCover) {
