@@ -2,9 +2,16 @@
  * default (cdecl) calling convention, exports under their plain names. Every
  * per-camera function takes the camera's name (from DeviceName) as its last argument.
  * Frame calls answer 0 for a whole frame, -1 once the camera is gone, anything else
- * for "no frame yet"; -4 means the camera lacks the feature. */
+ * for "no frame yet"; -4 means the camera lacks the feature.
+ * No call takes a record: arguments are ints, floats and pointers, so the interface is the
+ * same in a 32-bit and a 64-bit process but for the pointers' width. The decoded image's
+ * header is bytes at fixed offsets in both. */
 #ifndef QUILLON_API_H
 #define QUILLON_API_H
+
+#ifdef __cplusplus
+static_assert(sizeof(int) == 4 && sizeof(float) == 4, "the library's ints and floats are 32 bits in either bitness");
+#endif
 
 #ifdef __cplusplus
 extern "C" {
