@@ -393,6 +393,13 @@ size_t ProcessPrivateBytes() {
     return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
+void ClearSimulatorCallLog() {
+    if (support::TestedDeliverable().vantorel)
+        QuillonSim_ClearCallLog();
+    else
+        PraxoSim_ClearCallLog();
+}
+
 int ProcessHandleCount() {
     // The system-wide table of class 16 (SystemHandleInformation): a count, then one
     // entry per handle naming its owner's process id.

@@ -219,6 +219,9 @@ int ProcessThreadCount();
 int SettledThreadCount(int notAbove);
 // Private bytes of this process.
 size_t ProcessPrivateBytes();
+// Empties the call log of the tested deliverable's simulator, which otherwise grows with
+// every library call and would be taken for the filter's memory in a long run.
+void ClearSimulatorCallLog();
 // Open handles of this process from the system's handle table, -1 when it cannot be read
 // (GetProcessHandleCount reports 0 under Wine).
 int ProcessHandleCount();

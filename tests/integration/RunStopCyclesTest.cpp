@@ -24,12 +24,15 @@ int Cycles() {
 }
 // Wine keeps a few service threads of its own that come and go.
 constexpr int kThreadSlack = 3;
-constexpr size_t kMemoryGrowthLimit = 20u << 20;
+// With the simulator's call log emptied every cycle the figure stays within about a megabyte;
+// 40 KB lost per cycle goes past this.
+constexpr size_t kMemoryGrowthLimit = 8u << 20;
 
 class RunStopCycles : public RegisteredDeliverable<> {};
 
 // One cycle: run until both pins delivered a sample, then stop and wait for the stop.
 void Cycle(CaptureGraph& g, SampleRecorder& capture, SampleRecorder& preview, int index) {
+    ClearSimulatorCallLog();
     capture.Reset();
     preview.Reset();
     ASSERT_TRUE(SUCCEEDED(g.control->Run())) << "cycle " << index;
@@ -81,6 +84,9 @@ TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
     for (int i = 0; i < cycles; ++i) {
         Watchdog watchdog("a Run/Stop cycle", 90);
         ASSERT_NO_FATAL_FAILURE(Cycle(g, capture, preview, kWarmUpCycles + i));
+        // A long run shows whether memory grows with the cycles or settles.
+        if ((i + 1) % 100 == 0)
+            std::printf("cycle %d: private bytes %zu, handles %d\n", i + 1, ProcessPrivateBytes(), ProcessHandleCount());
     }
     const DWORD seconds = (GetTickCount() - started) / 1000;
 
