@@ -2,9 +2,13 @@
 // flags through the adapter, and requests refused before they reach the camera.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TestSupport.h"
+#include "backend_praxo/CCamera.h"
 #include "backend_praxo/CameraDevice.h"
 #include "backend_praxo/DeviceControls.h"
 #include "praxo/praxo_sim.h"
@@ -194,6 +198,44 @@ TEST_F(DeviceControlsTest, AValueSetHereIsWhatATeamSaves) {
     long value = 0, flags = 0;
     ASSERT_EQ(Result::Ok, m_Controls.Get(Property::Contrast, value, flags));
     EXPECT_EQ(42, value);
+}
+
+// Hosts call from threads of their own while the pins stream and a dialog loads teams:
+// every request lands, and frames keep coming.
+TEST(DeviceControlsStreamingTest, HostThreadsSetWhileTheEngineStreams) {
+    ResetWorld("cameras = 1\n[camera]\nname = ABC\nauto_exposure = yes\nresolutions = 64X32\n");
+    PraxoSim_SetUnpaced(1);
+    CCamera camera;
+    ASSERT_EQ(1, camera.Init(0));
+    ASSERT_EQ(1, camera.Play());
+    DeviceControls controls;
+    std::atomic<int> failures{0};
+    auto host = [&](long contrast) {
+        for (int i = 0; i < 200; ++i) {
+            if (controls.Set(Property::Contrast, contrast, kManual) != Result::Ok) ++failures;
+            if (controls.Set(Property::Exposure, -8 - (i % 2), kManual) != Result::Ok) ++failures;
+            long value = 0, flags = 0;
+            if (controls.Get(Property::Brightness, value, flags) != Result::Ok) ++failures;
+        }
+    };
+    std::vector<std::thread> hosts;
+    hosts.emplace_back(host, 40);
+    hosts.emplace_back(host, 60);
+    CameraDevice& device = *CameraDevice::Instance();
+    for (int i = 0; i < 20; ++i) {
+        platform::AutoLock hold(device.m_TeamLock);
+        device.SaveTeam(0);
+        device.LoadTeam(0);
+    }
+    for (std::thread& t : hosts) t.join();
+    EXPECT_EQ(0, failures.load());
+    const double contrast = PraxoSim_ReadSetting(kProperty + PRAXO_PROP_CONTRAST, 0);
+    EXPECT_TRUE(contrast == 40 || contrast == 60) << contrast;
+    const std::atomic<bool> cancelled{false};
+    const uint64_t seen = camera.WaitNewerFrame(0, 2000, cancelled);
+    EXPECT_GT(camera.WaitNewerFrame(seen, 2000, cancelled), seen);
+    EXPECT_EQ(1, camera.Stop());
+    PraxoSim_SetUnpaced(0);
 }
 
 }  // namespace

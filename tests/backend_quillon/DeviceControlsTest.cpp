@@ -3,9 +3,13 @@
 // camera (whose setters would clamp them).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TestSupport.h"
+#include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
 #include "backend_quillon/DeviceControls.h"
 #include "platform/ModuleValues.h"
@@ -139,6 +143,38 @@ TEST_F(DeviceControlsTest, AValueSetHereIsWhatATeamSaves) {
     ASSERT_EQ(Result::Ok, m_Controls.Set(Property::Gamma, 42, kManual));
     ASSERT_EQ(1, m_Device.SaveTeam(2));
     EXPECT_EQ(42, platform::ProfileGetInt("PVM500_2", "gamma", -1, platform::SettingsFilePath()));
+}
+
+// Hosts call from threads of their own while the pins stream: every request lands, and
+// frames keep coming.
+TEST(DeviceControlsStreamingTest, HostThreadsSetWhileTheEngineStreams) {
+    ResetWorld("cameras = 1\n[camera]\nmodel = PVM500\nresolutions = 64X32\n");
+    QuillonSim_SetUnpaced(1);
+    CCamera camera;
+    ASSERT_EQ(1, camera.Init(0));
+    ASSERT_EQ(1, camera.Play());
+    DeviceControls controls;
+    std::atomic<int> failures{0};
+    auto host = [&](long contrast) {
+        for (int i = 0; i < 200; ++i) {
+            if (controls.Set(Property::Contrast, contrast, kManual) != Result::Ok) ++failures;
+            if (controls.Set(Property::Exposure, -8 - (i % 2), kManual) != Result::Ok) ++failures;
+            long value = 0, flags = 0;
+            if (controls.Get(Property::Exposure, value, flags) != Result::Ok || flags != kManual) ++failures;
+        }
+    };
+    std::vector<std::thread> hosts;
+    hosts.emplace_back(host, 40);
+    hosts.emplace_back(host, 60);
+    for (std::thread& t : hosts) t.join();
+    EXPECT_EQ(0, failures.load());
+    const double contrast = QuillonSim_ReadSetting("Contrast");
+    EXPECT_TRUE(contrast == 40 || contrast == 60) << contrast;
+    const std::atomic<bool> cancelled{false};
+    const uint64_t seen = camera.WaitNewerFrame(0, 2000, cancelled);
+    EXPECT_GT(camera.WaitNewerFrame(seen, 2000, cancelled), seen);
+    EXPECT_EQ(1, camera.Stop());
+    QuillonSim_SetUnpaced(0);
 }
 
 }  // namespace
