@@ -272,14 +272,29 @@ TEST_F(AcquisitionTest, OnlyTheNewestOfThreeRawFramesIsDecodedNext) {
     ASSERT_GT(held, 0);
     const int delivered = QuillonSim_RawFramesDelivered();
     ASSERT_TRUE(WaitUntil([&] { return QuillonSim_RawFramesDelivered() >= delivered + 3; }));
-    // No fourth frame may come while the two decodes are counted, however slowly this
-    // machine runs them.
+    // No further frame may come while the two decodes are counted, however slowly this
+    // machine runs them. A busy machine may have let a fourth in before the camera slowed
+    // down: the newest is whichever came last before the decode is let go.
     QuillonSim_SetFrameRate(0.2);
+    int arrived = QuillonSim_RawFramesDelivered();
+    for (int settled = 0; settled < 20; ++settled) {
+        platform::SleepMs(10);
+        if (QuillonSim_RawFramesDelivered() != arrived) {
+            arrived = QuillonSim_RawFramesDelivered();
+            settled = 0;
+        }
+    }
+    int newest = -1;
+    {
+        platform::AutoLock hold(m_Device.m_RawLock);
+        newest = QuillonSim_RawFrameCounter(m_Device.m_RawReady.data(), m_Device.m_RecvSize);
+    }
+    EXPECT_GE(newest, held + 3);
     QuillonSim_HoldDecode(0);
     ASSERT_TRUE(WaitFrames(2));
     const std::vector<unsigned char> frame = Output();
     EXPECT_EQ(2, QuillonSim_DecodeCalls());
-    EXPECT_EQ(held + 3, QuillonSim_FrameCounterAt(frame.data(), 64, 48, 0, 0));
+    EXPECT_EQ(newest, QuillonSim_FrameCounterAt(frame.data(), 64, 48, 0, 0));
     // Back to the camera's own rate, so the fetch now waiting five seconds for its
     // frame does not hold up the stop.
     QuillonSim_SetFrameRate(0);
