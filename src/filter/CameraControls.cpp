@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kLongMin = static_cast<double>(std::numeric_limits<int32_t>::min());
 constexpr double kLongMax = static_cast<double>(std::numeric_limits<int32_t>::max());
+constexpr long kShortestLog2Seconds = -20;
 
 // NaN reads as 0; values past 32 bits stop at its ends, as the interfaces' LONG does.
 long ToLong(double value) {
@@ -47,19 +48,16 @@ double MillisecondsOf(long log2Seconds) { return std::ldexp(1000.0, static_cast<
 Range ExposureRange(double minimumMs, double maximumMs, double defaultMs, long flags) {
     Range range;
     range.flags = flags;
-    if (!(minimumMs > 0.0) || !(maximumMs >= minimumMs)) {
-        // A camera whose shortest exposure is no time at all starts the scale at its
-        // next whole step; one with no valid range offers an empty one.
-        minimumMs = minimumMs > 0.0 ? minimumMs : std::numeric_limits<double>::min();
-        if (!(maximumMs >= minimumMs)) {
-            range.minimum = 0;
-            range.maximum = -1;
-            return range;
-        }
+    // No valid range: nothing is offered (the minimum above the maximum).
+    if (std::isnan(minimumMs) || !(maximumMs > 0.0) || !(maximumMs >= minimumMs)) {
+        range.minimum = 0;
+        range.maximum = -1;
+        return range;
     }
+    // A shortest exposure of no time at all has no log2; about a microsecond stands for it.
+    minimumMs = std::max(minimumMs, MillisecondsOf(kShortestLog2Seconds));
     range.minimum = ToLong(std::ceil(std::log2(minimumMs / 1000.0)));
     range.maximum = ToLong(std::floor(std::log2(maximumMs / 1000.0)));
-    range.step = 1;
     range.defaultValue = defaultMs > 0.0 ? Log2SecondsOf(defaultMs) : range.minimum;
     if (range.maximum >= range.minimum) range.defaultValue = std::clamp(range.defaultValue, range.minimum, range.maximum);
     return range;
