@@ -37,9 +37,20 @@ call :install x64 "%regsvr32_x64%" 64
 if errorlevel 1 exit /b 1
 :x86
 call :install x86 "%regsvr32_x86%" 32
-if errorlevel 1 exit /b 1
+if errorlevel 1 goto undo_x64
 echo install: %name% is installed
 exit /b 0
+
+rem Half an installation is none: a 64-bit registration without its 32-bit twin goes again.
+:undo_x64
+if not defined regsvr32_x64 exit /b 1
+"%regsvr32_x64%" /u /s "%here%x64\%name%.dll"
+if errorlevel 1 goto undo_failed
+echo install: unregistered x64\%name%.dll again 1>&2
+exit /b 1
+:undo_failed
+echo install: regsvr32 could not unregister x64\%name%.dll again 1>&2
+exit /b 1
 
 rem Sets regsvr32_x86, and regsvr32_x64 on 64-bit Windows. A 32-bit command prompt there
 rem sees the 32-bit system folder as System32 and reaches the 64-bit one as Sysnative.

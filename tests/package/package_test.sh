@@ -5,14 +5,21 @@
 # command prompt, from another current folder), camtool of each bitness lists just that
 # filter's camera and records from it, and uninstall.cmd leaves the registry as it was.
 # install.cmd fails with a non-zero exit code and registers nothing when a DLL is missing
-# or regsvr32 cannot load one.
-# usage: package_test.sh SOURCE_DIR WIN32_TREE WIN64_TREE WINEPREFIX
+# or regsvr32 cannot load one. With WINDOWS=win32 the prefix is a 32-bit one, where only
+# the x86 folder is registered.
+# usage: package_test.sh SOURCE_DIR WIN32_TREE WIN64_TREE WINEPREFIX [WINDOWS]
 # Exits 77 (skipped) when either tree lacks a module of the package.
 set -uo pipefail
 source_dir=$1
 win32_tree=$2
 win64_tree=$3
 prefix=$4
+windows=${5:-win64}
+case "$windows" in
+  win64) bitnesses="x64 x86" views="64 32" ;;
+  win32) bitnesses="x86" views="32" ;;
+  *) echo "package test: unknown Windows $windows" >&2; exit 1 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -29,18 +36,23 @@ for tree in "$win32_tree" "$win64_tree"; do
   done
 done
 command -v ffprobe >/dev/null || fail "ffprobe is not installed (Debian package ffmpeg)"
-command -v unzip >/dev/null || fail "unzip is not installed"
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[ -x "$wine64" ] || fail "no wine64 loader"
+[ "$windows" = win32 ] || [ -x "$wine64" ] || fail "no wine64 loader"
 
 work=$(mktemp -d "${prefix%/}.out.XXXXXX") || fail "no scratch folder"
 trap 'rm -rf "$work"' EXIT
 
-# A fresh prefix at every run: nothing registered before the package.
+# A fresh prefix at every run: nothing registered before the package. The build tree's
+# template is a 64-bit prefix; a 32-bit one is made from scratch.
 rm -rf "$prefix"
-export WINEPREFIX=$prefix WINEARCH=win64
+export WINEPREFIX=$prefix WINEARCH=$windows
 export WINEDEBUG=${WINEDEBUG:--all}
-"$source_dir/scripts/wine-run" cmd /c exit >/dev/null 2>&1
+if [ "$windows" = win64 ]; then
+  "$source_dir/scripts/wine-run" cmd /c exit >/dev/null 2>&1
+else
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
 [ -f "$prefix/system.reg" ] || fail "could not make the prefix $prefix"
 
 "$source_dir/scripts/package" --no-build --win32-tree "$win32_tree" --win64-tree "$win64_tree" \
@@ -50,7 +62,8 @@ zips=("$work"/zip/*.zip)
 version=$(tr -d ' \t\r\n' <"$source_dir/VERSION")
 [ "$(basename "${zips[0]}")" = "vantorelcapture-$version.zip" ] ||
   fail "zip named $(basename "${zips[0]}"), expected vantorelcapture-$version.zip"
-listing=$(unzip -Z1 "${zips[0]}" | sort | tr '\n' ' ')
+listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' \
+  "${zips[0]}")" "
 want="README.txt install.cmd uninstall.cmd x64/NX7Filter.dll x64/Vantorel.dll x64/camtool.exe x64/praxo.dll \
 x64/quillon.dll x86/NX7Filter.dll x86/Vantorel.dll x86/camtool.exe x86/praxo.dll x86/quillon.dll "
 [ "$listing" = "$want" ] || fail "the zip holds: $listing; expected: $want"
@@ -58,20 +71,22 @@ x64/quillon.dll x86/NX7Filter.dll x86/Vantorel.dll x86/camtool.exe x86/praxo.dll
 windows_path() { echo "Z:${1//\//\\}"; }
 # Each case unzips a copy of its own, so a case that deletes a file leaves the others whole.
 unpack() {  # folder
-  mkdir -p "$1" && unzip -q "${zips[0]}" -d "$1" || fail "unzip into $1 failed"
+  mkdir -p "$1" && python3 -m zipfile -e "${zips[0]}" "$1" || fail "unzipping into $1 failed"
 }
 package="$work/Camera Package (x64 + x86)"
 unpack "$package"
 # The commands run from the root of drive C:, not from the package folder.
 cmd32() { (cd "$prefix/drive_c" && wine cmd /c call "$@"); }
-cmd64() { (cd "$prefix/drive_c" && "$wine64" cmd /c call "$@"); }
+cmd64() {
+  if [ "$windows" = win64 ]; then (cd "$prefix/drive_c" && "$wine64" cmd /c call "$@"); else cmd32 "$@"; fi
+}
 
 # The registry views a registration writes to. An empty "Instance" key under the video
 # input category may stay behind: the filter mapper makes the category's key when the
 # first device registers and leaves it when the last one goes, as it does on Windows.
 export_classes() {  # name
   local view
-  for view in 64 32; do
+  for view in $views; do
     wine reg export 'HKLM\Software\Classes' "$work/$1-$view.reg" /reg:$view /y >/dev/null 2>&1 ||
       fail "reg export of the $view-bit view failed"
     iconv -f UTF-16LE -t UTF-8 "$work/$1-$view.reg" | tr -d '\r' >"$work/$1-$view.txt"
@@ -80,7 +95,7 @@ export_classes() {  # name
 expect_registry_as_before() {  # when
   export_classes after
   local view extra
-  for view in 64 32; do
+  for view in $views; do
     extra=$(diff "$work/before-$view.txt" "$work/after-$view.txt" | grep '^[<>]' |
       grep -v -x -F -e '> ' -e '> [HKEY_LOCAL_MACHINE\Software\Classes\CLSID\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\Instance]' \
         -e '> [HKEY_LOCAL_MACHINE\Software\Classes\Wow6432Node\CLSID\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\Instance]')
@@ -102,7 +117,7 @@ QUILLON_SIM_CONFIG=$(windows_path "$here/quillon_camera.sim")
 # camtool of each bitness lists exactly the wanted device and records from it.
 expect_camera() {  # friendly-name-or-empty
   local bits list avi probe frames
-  for bits in x64 x86; do
+  for bits in $bitnesses; do
     list=$(cd "$package/$bits" && wine ./camtool.exe list 2>&1 | tr -d '\r')
     if [ -z "$1" ]; then
       echo "$list" | grep -q '^Vantorel Camera' && fail "$bits camtool still lists a camera after uninstall: $list"
@@ -142,6 +157,7 @@ expect_registry_as_before "after uninstall.cmd"
 
 # A package with a module gone: install.cmd says so, exits non-zero, registers nothing.
 while read -r name removed filter; do
+  [[ "$bitnesses" == *"${removed%%/*}"* ]] || continue
   copy="$work/$name package"
   unpack "$copy"
   rm -f "$copy/$removed"
@@ -153,5 +169,6 @@ while read -r name removed filter; do
 done <<'EOF'
 missing-filter x86/NX7Filter.dll NX7Filter
 missing-library x64/quillon.dll Vantorel
+missing-library-x86 x86/praxo.dll NX7Filter
 EOF
 echo "package test: passed"
