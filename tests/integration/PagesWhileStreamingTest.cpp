@@ -1,7 +1,7 @@
 // The filter's and the capture pin's property pages opened twice at once while both pins
-// stream, as two settings windows of a host (or of two hosts' frames) have them: each set
-// on a user-interface thread of its own, created through the pages' class ids, activated
-// in a window there, used for a while and closed. Nothing may crash or hang, every page
+// stream, as two settings windows of a host have them: each set created through the
+// pages' class ids, activated in a window of its own on the host's user-interface thread,
+// used for a while and closed. Nothing may crash or hang, every page
 // window must go with its page, and the stream must go on.
 #include <gtest/gtest.h>
 
@@ -77,60 +77,87 @@ struct FrameOutcome {
 };
 
 // A settings window: every page of every object created, sited and activated side by side
-// in a top-level window of this thread, used for a while, then closed as a frame closes.
-void OpenSettingsWindow(const std::vector<IUnknown*>& objects, FrameOutcome* outcome) {
-    support::ComApartment com(COINIT_APARTMENTTHREADED);
-    HWND host = CreateWindowExW(0, L"STATIC", L"abuse settings window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
-                                700, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!host) {
-        outcome->problem = "no host window";
-        return;
-    }
-    Site site;
-    std::vector<ComPtr<IPropertyPage>> pages;
-    int x = 0;
-    for (IUnknown* object : objects) {
-        for (const CLSID& id : PagesOf(object)) {
-            ComPtr<IPropertyPage> page;
-            HRESULT hr = CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
-                                          page.ReleaseAndGetVoidAddress());
-            if (FAILED(hr)) {
-                outcome->problem = "a page's class could not be created";
-                break;
-            }
-            PROPPAGEINFO info = {};
-            info.cb = sizeof info;
-            if (SUCCEEDED(page->GetPageInfo(&info))) {
-                CoTaskMemFree(info.pszTitle);
-                CoTaskMemFree(info.pszDocString);
-                CoTaskMemFree(info.pszHelpFile);
-            }
-            IUnknown* objectRef = object;
-            hr = page->SetPageSite(&site);
-            if (SUCCEEDED(hr)) hr = page->SetObjects(1, &objectRef);
-            RECT place = {x, 0, x + (info.size.cx > 0 ? info.size.cx : 300), info.size.cy > 0 ? info.size.cy : 300};
-            if (SUCCEEDED(hr)) hr = page->Activate(host, &place, FALSE);
-            if (SUCCEEDED(hr)) hr = page->Show(SW_SHOW);
-            if (FAILED(hr)) {
-                outcome->problem = "a page did not activate";
-                break;
-            }
-            x = place.right;
-            pages.push_back(page);
+// in a top-level window of the calling thread; closed as a frame closes.
+class SettingsWindow {
+public:
+    SettingsWindow(const std::vector<IUnknown*>& objects, FrameOutcome* outcome) : m_Outcome(outcome) {
+        m_Host = CreateWindowExW(0, L"STATIC", L"abuse settings window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
+                                 700, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!m_Host) {
+            outcome->problem = "no host window";
+            return;
         }
+        int x = 0;
+        for (IUnknown* object : objects) {
+            for (const CLSID& id : PagesOf(object)) {
+                ComPtr<IPropertyPage> page;
+                HRESULT hr = CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                              page.ReleaseAndGetVoidAddress());
+                if (FAILED(hr)) {
+                    outcome->problem = "a page's class could not be created";
+                    return;
+                }
+                PROPPAGEINFO info = {};
+                info.cb = sizeof info;
+                if (SUCCEEDED(page->GetPageInfo(&info))) {
+                    CoTaskMemFree(info.pszTitle);
+                    CoTaskMemFree(info.pszDocString);
+                    CoTaskMemFree(info.pszHelpFile);
+                }
+                IUnknown* objectRef = object;
+                hr = page->SetPageSite(&m_Site);
+                if (SUCCEEDED(hr)) hr = page->SetObjects(1, &objectRef);
+                RECT place = {x, 0, x + (info.size.cx > 0 ? info.size.cx : 300), info.size.cy > 0 ? info.size.cy : 300};
+                if (SUCCEEDED(hr)) hr = page->Activate(m_Host, &place, FALSE);
+                if (SUCCEEDED(hr)) hr = page->Show(SW_SHOW);
+                if (FAILED(hr)) {
+                    outcome->problem = "a page did not activate";
+                    return;
+                }
+                x = place.right;
+                m_Pages.push_back(page);
+            }
+        }
+        outcome->pages = static_cast<int>(m_Pages.size());
     }
-    outcome->pages = static_cast<int>(pages.size());
+    ~SettingsWindow() { Close(); }
+    SettingsWindow(const SettingsWindow&) = delete;
+    SettingsWindow& operator=(const SettingsWindow&) = delete;
+
+    void Close() {
+        if (!m_Host) return;
+        for (const ComPtr<IPropertyPage>& page : m_Pages) {
+            page->Show(SW_HIDE);
+            if (FAILED(page->Deactivate()) && m_Outcome->problem.empty()) m_Outcome->problem = "a page did not deactivate";
+            page->SetObjects(0, nullptr);
+            page->SetPageSite(nullptr);
+        }
+        m_Pages.clear();
+        Pump(100);
+        if (GetWindow(m_Host, GW_CHILD) && m_Outcome->problem.empty()) m_Outcome->problem = "a page left its window behind";
+        DestroyWindow(m_Host);
+        m_Host = nullptr;
+    }
+
+private:
+    FrameOutcome* m_Outcome;
+    HWND m_Host = nullptr;
+    Site m_Site;  // outlives every page it sites
+    std::vector<ComPtr<IPropertyPage>> m_Pages;
+};
+
+// Two settings windows open at once on one user-interface thread of the host, used for a
+// while, then closed. (Two such threads laying out edit text in the same font at the same
+// moment corrupt Wine 8's shared text-layout cache, which hangs or crashes a program that
+// has none of our code in it; on one thread the two windows still share every page object,
+// module value and camera call that two threads would.)
+void OpenTwoSettingsWindows(const std::vector<IUnknown*>& objects, FrameOutcome* first, FrameOutcome* second) {
+    support::ComApartment com(COINIT_APARTMENTTHREADED);
+    SettingsWindow a(objects, first);
+    SettingsWindow b(objects, second);
     Pump(kOpenMs);
-    for (const ComPtr<IPropertyPage>& page : pages) {
-        page->Show(SW_HIDE);
-        if (FAILED(page->Deactivate()) && outcome->problem.empty()) outcome->problem = "a page did not deactivate";
-        page->SetObjects(0, nullptr);
-        page->SetPageSite(nullptr);
-    }
-    pages.clear();
-    Pump(100);
-    if (GetWindow(host, GW_CHILD) && outcome->problem.empty()) outcome->problem = "a page left its window behind";
-    DestroyWindow(host);
+    a.Close();
+    b.Close();
 }
 
 class PagesWhileStreaming : public RegisteredDeliverable<> {};
@@ -153,8 +180,7 @@ TEST_F(PagesWhileStreaming, TwoSettingsWindowsAtOnceOpenAndCloseWhileBothPinsStr
         FrameOutcome first, second;
         const long captureBefore = capture.Count(), previewBefore = preview.Count();
         {
-            Worker a([&] { OpenSettingsWindow(objects, &first); });
-            Worker b([&] { OpenSettingsWindow(objects, &second); });
+            Worker ui([&] { OpenTwoSettingsWindows(objects, &first, &second); });
         }
         for (const FrameOutcome* o : {&first, &second}) {
             EXPECT_TRUE(o->problem.empty()) << "round " << round << ": " << o->problem;
