@@ -13,6 +13,7 @@
 
 #include "backend_praxo/CCamera.h"
 #include "filter/CameraConfig.h"
+#include "support/FuzzSupport.h"
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 #include "platform/StringTable.h"
@@ -51,31 +52,12 @@ const platform::StringEntry kStrings[] = {
     {7, "0"},
 };
 
-struct PrivateFolders {
-    std::string root = "/tmp/config_file_fuzz." + std::to_string(getpid());
-    PrivateFolders() {
-        platform::CreateFolder(root + "/tmp");
-        platform::CreateFolder(root + "/config");
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
-
-const PrivateFolders& Folders() {
-    static const PrivateFolders folders;
+const fuzz::PrivateFolders& Folders() {
+    static const fuzz::PrivateFolders folders("config_file_fuzz");
     return folders;
 }
 
-void Check(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "config_file: %s\n", what);
-    std::abort();
-}
+void Check(bool holds, const char* what) { fuzz::Check("config_file", holds, what); }
 
 int32_t Int(const unsigned char* at) {
     return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);

@@ -14,6 +14,7 @@
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
 #include "filter/CameraConfig.h"
+#include "support/FuzzSupport.h"
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 #include "platform/StringTable.h"
@@ -41,31 +42,12 @@ const platform::StringEntry kStrings[] = {
     {7, "0"},
 };
 
-struct PrivateFolders {
-    std::string root = "/tmp/config_quillon_fuzz." + std::to_string(getpid());
-    PrivateFolders() {
-        platform::CreateFolder(root + "/tmp");
-        platform::CreateFolder(root + "/config");
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
-
-const PrivateFolders& Folders() {
-    static const PrivateFolders folders;
+const fuzz::PrivateFolders& Folders() {
+    static const fuzz::PrivateFolders folders("config_quillon_fuzz");
     return folders;
 }
 
-void Check(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "config_quillon: %s\n", what);
-    std::abort();
-}
+void Check(bool holds, const char* what) { fuzz::Check("config_quillon", holds, what); }
 
 bool WriteFile(const std::string& name, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(name.c_str(), "wb");
