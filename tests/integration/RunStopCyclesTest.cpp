@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "GraphSupport.h"
@@ -24,11 +25,47 @@ int Cycles() {
 }
 // Wine keeps a few service threads of its own that come and go.
 constexpr int kThreadSlack = 3;
-// With the simulator's call log emptied every cycle the figure stays within about a megabyte;
-// 40 KB lost per cycle goes past this.
+// With the simulator's call log emptied every cycle the figure stays flat but for the stack
+// of a thread of Wine's own that may be alive at one end (about 3 MB); 64 KB lost per cycle
+// adds about 12 MB.
 constexpr size_t kMemoryGrowthLimit = 8u << 20;
 
+// The private memory the process has committed, summed over its address space: what
+// Windows counts as private bytes. Wine's own private-bytes figure is the resident
+// anonymous memory of the whole Unix process, which in a 64-bit prefix also holds what the
+// C library keeps of Wine's native side in per-thread arenas (about 12 MB over the first
+// hundred cycles, none of it the filter's); everything the filter, its threads and the
+// camera library allocate is committed here.
+size_t CommittedPrivateBytes() {
+    size_t total = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    const char* at = nullptr;
+    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
+}
+
 class RunStopCycles : public RegisteredDeliverable<> {};
+
+// The memory figure below means something only if it sees heap blocks of a per-cycle
+// size come and go.
+TEST(CommittedPrivateBytes, SeesHeapBlocksAllocatedAndFreed) {
+    constexpr size_t kBlock = 64u << 10;
+    constexpr int kBlocks = 128;
+    const size_t before = CommittedPrivateBytes();
+    ASSERT_GT(before, 0u);
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < kBlocks; ++i) blocks.emplace_back(new char[kBlock]);
+    const size_t held = CommittedPrivateBytes();
+    blocks.clear();
+    const size_t freed = CommittedPrivateBytes();
+    EXPECT_GE(held, before + kBlocks * kBlock) << "before " << before << ", holding the blocks " << held;
+    EXPECT_LT(freed, held) << "holding the blocks " << held << ", after freeing them " << freed;
+}
 
 // One cycle: run until both pins delivered a sample, then stop and wait for the stop.
 void Cycle(CaptureGraph& g, SampleRecorder& capture, SampleRecorder& preview, int index) {
@@ -77,7 +114,8 @@ TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
         ASSERT_NO_FATAL_FAILURE(Cycle(g, capture, preview, i));
     }
     const int threadsBefore = SettledThreadCount(0);
-    const size_t memoryBefore = ProcessPrivateBytes();
+    const size_t memoryBefore = CommittedPrivateBytes();
+    const size_t wineFigureBefore = ProcessPrivateBytes();
     const int handlesBefore = ProcessHandleCount();
     const DWORD started = GetTickCount();
 
@@ -86,7 +124,8 @@ TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
         ASSERT_NO_FATAL_FAILURE(Cycle(g, capture, preview, kWarmUpCycles + i));
         // A long run shows whether memory grows with the cycles or settles.
         if ((i + 1) % 100 == 0)
-            std::printf("cycle %d: private bytes %zu, handles %d\n", i + 1, ProcessPrivateBytes(), ProcessHandleCount());
+            std::printf("cycle %d: private bytes %zu (Wine's figure %zu), handles %d\n", i + 1,
+                        CommittedPrivateBytes(), ProcessPrivateBytes(), ProcessHandleCount());
     }
     const DWORD seconds = (GetTickCount() - started) / 1000;
 
@@ -94,7 +133,8 @@ TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
     EXPECT_LE(threadsAfter, threadsBefore + kThreadSlack)
         << "threads before " << threadsBefore << ", after " << threadsAfter;
 
-    const size_t memoryAfter = ProcessPrivateBytes();
+    const size_t memoryAfter = CommittedPrivateBytes();
+    const size_t wineFigureAfter = ProcessPrivateBytes();
     ASSERT_GT(memoryBefore, 0u);
     EXPECT_LT(memoryAfter, memoryBefore + kMemoryGrowthLimit)
         << "private bytes before " << memoryBefore << ", after " << memoryAfter;
@@ -104,9 +144,10 @@ TEST_F(RunStopCycles, TwoHundredCyclesLeaveNoThreadsHandlesOrMemoryBehind) {
     ASSERT_GT(handlesBefore, 0) << "the system handle table could not be read";
     const int handlesAfter = ProcessHandleCount();
     EXPECT_LT(handlesAfter, handlesBefore + 10) << "handles before " << handlesBefore << ", after " << handlesAfter;
-    std::printf("%d cycles in %lu s: threads %d -> %d, private bytes %zu -> %zu, handles %d -> %d\n", cycles,
-                static_cast<unsigned long>(seconds), threadsBefore, threadsAfter, memoryBefore, memoryAfter,
-                handlesBefore, handlesAfter);
+    std::printf("%d cycles in %lu s: threads %d -> %d, private bytes %zu -> %zu (Wine's figure %zu -> %zu), "
+                "handles %d -> %d\n",
+                cycles, static_cast<unsigned long>(seconds), threadsBefore, threadsAfter, memoryBefore, memoryAfter,
+                wineFigureBefore, wineFigureAfter, handlesBefore, handlesAfter);
 }
 
 }  // namespace
