@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool refused = Rules::RefusesInterval(asked);
     Check(refused == (asked != 0 && (asked < Rules::kMinFrameInterval || asked > Rules::kMaxFrameInterval)),
           "an interval judged against the wrong range");
-    if (!refused && Rules::ChoosesResolution(proposal)) {
+    if (!refused) {
         auto width = [&](int i) {
             Check(i >= 0 && i < count, "a resolution outside the camera's asked for");
             return list[static_cast<size_t>(i)].width;
@@ -186,16 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(i >= 0 && i < count, "a resolution outside the camera's asked for");
             return list[static_cast<size_t>(i)].height;
         };
-        const int matched = Rules::FirstResolutionOfSize(proposal, count, width, height);
+        const int matched = Rules::DeliverableResolution(proposal, count, width, height);
         Check(matched >= -1 && matched < count, "a resolution outside the camera's chosen");
         if (matched >= 0)
             Check(header && list[static_cast<size_t>(matched)].width == header->width &&
-                      list[static_cast<size_t>(matched)].height == header->height,
-                  "a resolution of another size chosen");
-        const int current = matched >= 0 ? matched : 0;
-        if (current < count) Rules::OfferedIntervalFor(proposal, asked, &list[static_cast<size_t>(current)].view);
+                      list[static_cast<size_t>(matched)].height == header->height &&
+                      (header->bitCount == 24 || header->bitCount == 0) && header->compression == 0 &&
+                      proposal.subtype == Rules::kSubtypeRgb24 && proposal.formatType == Rules::kFormatVideoInfo,
+                  "a request the pin cannot deliver taken");
     }
-    if (!refused) Rules::OfferedIntervalFor(proposal, asked, nullptr);
 
     // GetStreamCaps, for the element the index names when it names one.
     const bool listed = Rules::HasCapsAt(capsIndex, count);

@@ -123,7 +123,7 @@ public:
     void JoinCapture();
     void LeaveCapture();
     // Whether an engine plays; hold m_PlayLock to keep the answer while acting on it.
-    bool Streaming();
+    bool Streaming() override;
     // Where the drawing thread copies frames for `owner` (one buffer per engine) and
     // which signal it publishes them into; a null output removes the owner's buffer and
     // ends its signal: once this returns nothing writes into either.

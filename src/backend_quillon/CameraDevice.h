@@ -132,6 +132,7 @@ public:
     void JoinCapture();
     void LeaveCapture();
     int Players();
+    bool Streaming() override { return Players() > 0; }
     bool PrepareCapture();
     // Frees the raw and decoded buffers (once; a second call finds nothing) and clears
     // m_Running. The locks live as long as the adapter.

@@ -58,6 +58,8 @@ public:
     virtual int GetResHeight(int index) = 0;
     virtual int GetResolution() = 0;
     virtual int SetResolution(int index) = 0;
+    // An engine of the process streams: the camera keeps the size its stream started at.
+    virtual bool Streaming() = 0;
 };
 
 // Implemented by the backend the deliverable links.

@@ -5,11 +5,11 @@
 namespace {
 
 const DeliverableProfile kNX7Filter{
-    "NX7Filter", true, true, false, false, SetFormatChoice::MatchRequestedSize, true, false, true, false,
+    "NX7Filter", true, true, false, false, true, false, true, false,
 };
 
 const DeliverableProfile kVantorel{
-    "Vantorel", false, false, true, true, SetFormatChoice::KeepCurrent, false, true, false, true,
+    "Vantorel", false, false, true, true, false, true, false, true,
 };
 
 const DeliverableProfile* g_Active = &kNX7Filter;

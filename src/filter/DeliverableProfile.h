@@ -2,18 +2,12 @@
 // What differs between the two deliverables, chosen once per deliverable. Shared code
 // asks the active profile; it never tests which deliverable it is built into.
 
-enum class SetFormatChoice {
-    MatchRequestedSize,  // the first resolution whose size equals the requested one
-    KeepCurrent          // the camera's current resolution, whatever was asked
-};
-
 struct DeliverableProfile {
     const char* name;                 // "NX7Filter" or "Vantorel"
     bool qualifiedMessages;           // diagnostics name "Class::Method" rather than bare names
     bool waitForDialogStart;          // the pin waits until its dialog thread is up
     bool showPinDialog;               // the pin-hosted settings dialog is visible
     bool sharpenFrames;               // FillBuffer may sharpen frames
-    SetFormatChoice setFormat;
     bool freshSetResInGetMediaType;   // GetMediaType reads "SetRes" from the file each time
     bool dialogNeedsCamera;           // the start-up dialog is shown only with a camera attached
     bool reapplyResolutionInCaps;     // GetNumberOfCapabilities re-applies the current resolution

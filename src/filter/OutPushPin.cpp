@@ -331,8 +331,8 @@ HRESULT OutPushPin::CheckMediaType(const CMediaType* pMediaType) {
         }
         const CMediaType& t = *pMediaType;
         const VideoTypeRules::TypeView proposed = ViewOf(t);
+        // A bare major type describes no frames: it is answered, never made current.
         if (VideoTypeRules::IsPartial(proposed)) {
-            SetCurrentType(t);
             g_PartialTypeCount = VideoTypeRules::NextPartialCount(g_PartialTypeCount);
             return VideoTypeRules::AcceptsPartial(g_PartialTypeCount) ? S_OK : E_INVALIDARG;
         }
@@ -359,7 +359,7 @@ HRESULT OutPushPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES
     {
         platform::AutoLock type(m_TypeLock);
         const VIDEOINFOHEADER* vih = VideoHeader(m_mt);
-        // A type without a frame description (an accepted partial proposal) cannot be sized.
+        // The current type always describes frames; a pin without any (no camera) has none.
         if (!vih) return E_FAIL;
         size = static_cast<LONG>(vih->bmiHeader.biSizeImage);
         if (size <= 0) {
@@ -403,7 +403,7 @@ STDMETHODIMP OutPushPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* p
         TraceQualifiedOnly("OutPushPin::GetStreamCaps");
         if (!VideoTypeRules::HasCapsAt(iIndex, MediaTypeCount())) return S_FALSE;
         if (!ppmt || !pSCC) return E_POINTER;
-        const CMediaType& element = m_MediaTypes[static_cast<size_t>(iIndex)];
+        const CMediaType element = OfferedType(static_cast<size_t>(iIndex));
         *ppmt = CreateMediaType(&element);
         if (!*ppmt) return E_OUTOFMEMORY;
 
@@ -430,72 +430,71 @@ STDMETHODIMP OutPushPin::GetFormat(AM_MEDIA_TYPE** ppmt) {
     return ComBoundary([&]() -> HRESULT {
         TraceQualifiedOnly("OutPushPin::GetFormat()");
         if (!ppmt) return E_POINTER;
+        *ppmt = nullptr;
         if (DialogConditionHolds(false)) {
             g_DialogConfig.LoadFile(nullptr);
             ShowSettingDialog();
             g_DialogPending = 0;
             SelectRecordedType();
         }
-        {
-            platform::AutoLock type(m_TypeLock);
-            *ppmt = CreateMediaType(&m_mt);
-        }
-        if (!*ppmt) return E_OUTOFMEMORY;
-        CameraConfig record;
-        GetConfig(&record);
-        if (VIDEOINFOHEADER* vih = VideoHeader(**ppmt)) {
-            CameraDeviceAccess& device = CurrentCameraDevice();
-            vih->bmiHeader.biWidth = device.GetResWidth(record.m_Format.m_Resolution);
-            vih->bmiHeader.biHeight = device.GetResHeight(record.m_Format.m_Resolution);
-        }
-        return S_OK;
+        // Hosts read the header they are given and size their buffers from it: it is always
+        // whole, and of the size the camera runs at.
+        CMediaType format;
+        if (!DeliveredFormat(&format)) return E_FAIL;
+        *ppmt = CreateMediaType(&format);
+        return *ppmt ? S_OK : E_OUTOFMEMORY;
     });
+}
+
+bool OutPushPin::DeliveredFormat(CMediaType* format) {
+    const int resolution = CurrentCameraDevice().GetResolution();
+    if (resolution < 0 || resolution >= MediaTypeCount()) return false;
+    *format = OfferedType(static_cast<size_t>(resolution));
+    VIDEOINFOHEADER* delivered = VideoHeader(*format);
+    platform::AutoLock type(m_TypeLock);
+    if (const VIDEOINFOHEADER* current = VideoHeader(m_mt); delivered && current)
+        delivered->AvgTimePerFrame = current->AvgTimePerFrame;
+    return true;
 }
 
 STDMETHODIMP OutPushPin::SetFormat(AM_MEDIA_TYPE* pmt) {
     return ComBoundary([&]() -> HRESULT {
-        const DeliverableProfile& profile = ActiveProfile();
         TraceQualifiedOnly("OutPushPin::SetFormat");
         if (!pmt) {
             Trace(nullptr, "pmt---------NULL---------");
             return S_OK;
         }
-        // The frame interval is judged first: a refused type changes nothing.
+        // Judged whole before anything changes: a refused type leaves camera, record and
+        // current type as they were.
         const VideoTypeRules::TypeView request = ViewOf(*pmt);
         const REFERENCE_TIME interval = VideoTypeRules::AskedInterval(request);
         if (VideoTypeRules::RefusesInterval(interval)) return VFW_E_INVALIDMEDIATYPE;
+        CameraDeviceAccess& device = CurrentCameraDevice();
+        const int count = std::min(device.GetResolutionCount(), MediaTypeCount());
+        const int resolution = VideoTypeRules::DeliverableResolution(
+            request, count, [&](int i) { return device.GetResWidth(i); }, [&](int i) { return device.GetResHeight(i); });
+        if (resolution < 0) return E_FAIL;
+        Trace(nullptr, "FORMAT_VideoInfo ===== pmt->formattype");
+        if (!SwitchResolution(resolution)) return E_FAIL;
         m_HostInterval = interval;
-        if (VideoTypeRules::ChoosesResolution(request)) {
-            Trace(nullptr, "FORMAT_VideoInfo ===== pmt->formattype");
-            CameraConfig record;
-            GetConfig(&record);
-            CameraDeviceAccess& device = CurrentCameraDevice();
-            if (profile.setFormat == SetFormatChoice::KeepCurrent) {
-                record.m_Format.m_Resolution = device.GetResolution();
-            } else if (VideoTypeRules::ReadVideoHeader(request)) {
-                const int matched = VideoTypeRules::FirstResolutionOfSize(
-                    request, device.GetResolutionCount(), [&](int i) { return device.GetResWidth(i); },
-                    [&](int i) { return device.GetResHeight(i); });
-                if (matched >= 0) record.m_Format.m_Resolution = matched;
-            }
-            SetConfig(&record);
-        }
-        CMediaType current(*pmt);
-        // No preference: the offered type's own interval stands.
-        if (VIDEOINFOHEADER* vih = VideoHeader(current); vih && interval == 0) {
-            const int resolution = CurrentCameraDevice().GetResolution();
-            if (resolution >= 0 && resolution < MediaTypeCount()) {
-                const VideoTypeRules::TypeView offered = ViewOf(m_MediaTypes[static_cast<size_t>(resolution)]);
-                if (const auto kept = VideoTypeRules::OfferedIntervalFor(ViewOf(current), interval, &offered))
-                    vih->AvgTimePerFrame = *kept;
-            }
-        }
-        SetCurrentType(current);
+        // The pin's own type of that size: a wildcard depth reads back as the 24 bits sent.
+        SetCurrentType(OfferedType(static_cast<size_t>(resolution)));
 
         IFilterGraph* graph = m_pFilter->GetFilterGraph();
         if (graph && IsConnected()) graph->Reconnect(static_cast<IPin*>(this));
         return S_OK;
     });
+}
+
+// The first stream fixes the camera's size: the running streams' types and buffers were
+// sized for it, in this filter or in another of the process.
+bool OutPushPin::SwitchResolution(int index) {
+    CameraDeviceAccess& device = CurrentCameraDevice();
+    if (index != device.GetResolution() && (!IsStopped() || device.Streaming())) return false;
+    CameraConfig record;
+    if (GetConfig(&record) != S_OK) return false;
+    record.m_Format.m_Resolution = index;
+    return SetConfig(&record) == S_OK && device.GetResolution() == index;
 }
 
 // ---- streaming ------------------------------------------------------------------------
@@ -652,7 +651,7 @@ HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
     BYTE* buffer = nullptr;
     if (FAILED(pSample->GetPointer(&buffer))) buffer = nullptr;
     const long capacity = std::max<long>(pSample->GetSize(), 0);
-    if (buffer) m_Feed.Fill(*m_Camera, buffer, static_cast<int>(capacity), m_HostInterval);
+    if (buffer) m_Feed.Fill(*m_Camera, buffer, static_cast<int>(capacity), SampleInterval());
     BITMAPINFOHEADER header = {};
     m_Camera->GetImageInfo(&header);
     const long copied = buffer ? std::min<long>(capacity, static_cast<long>(header.biSizeImage)) : 0;
@@ -668,6 +667,16 @@ HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
 
     pSample->SetActualDataLength(copied);
     return S_OK;
+}
+
+// Hosts that write files trust the capture type's frame rate with the capture pin's time
+// stamps: that pin never hands on more than its type says. Renderers show the preview
+// pin's samples as they come, at the camera's pace unless the host chose a rate.
+REFERENCE_TIME OutPushPin::SampleInterval() {
+    if (m_Category != PIN_CATEGORY_CAPTURE) return m_HostInterval;
+    platform::AutoLock type(m_TypeLock);
+    const VIDEOINFOHEADER* current = VideoHeader(m_mt);
+    return current ? current->AvgTimePerFrame : 0;
 }
 
 HRESULT OutPushPin::OnThreadDestroy() {

@@ -121,6 +121,14 @@ private:
     // The list element at `index` as this pin offers it: with the frame interval the host
     // chose through SetFormat, if any.
     CMediaType OfferedType(size_t index) const;
+    // What the pin delivers now: the offered type of the camera's resolution at the current
+    // type's frame interval; false when the camera runs at no resolution the pin offers.
+    bool DeliveredFormat(CMediaType* format);
+    // Brings the camera to resolution `index` through the record; false, and nothing
+    // changed, while a stream holds the camera at another size.
+    bool SwitchResolution(int index);
+    // The interval this pin's samples keep (100-ns units, 0 for the camera's pace).
+    REFERENCE_TIME SampleInterval();
 
     GUID m_Category;
     LPCWSTR m_PinName;

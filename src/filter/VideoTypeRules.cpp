@@ -28,6 +28,8 @@ const VideoTypeRules::Guid VideoTypeRules::kMediaTypeVideo = {0x76, 0x69, 0x64, 
                                                               0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 const VideoTypeRules::Guid VideoTypeRules::kMediaTypeInterleaved = {0x69, 0x61, 0x76, 0x73, 0x00, 0x00, 0x10, 0x00,
                                                                     0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+const VideoTypeRules::Guid VideoTypeRules::kSubtypeRgb24 = {0x7d, 0xeb, 0x36, 0xe4, 0x4f, 0x52, 0xce, 0x11,
+                                                            0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70};
 const VideoTypeRules::Guid VideoTypeRules::kFormatVideoInfo = {0x80, 0x9f, 0x58, 0x05, 0x56, 0xc3, 0xce, 0x11,
                                                                0xbf, 0x01, 0x00, 0xaa, 0x00, 0x55, 0x59, 0x5a};
 
@@ -78,7 +80,13 @@ bool VideoTypeRules::RefusesInterval(int64_t interval) {
     return FramePacer::Judge(interval, kMinFrameInterval, kMaxFrameInterval) == FramePacer::Choice::Refuse;
 }
 
-bool VideoTypeRules::ChoosesResolution(const TypeView& request) { return request.formatType == kFormatVideoInfo; }
+bool VideoTypeRules::DescribesRgb24(const TypeView& request) {
+    if (request.major != kMediaTypeVideo || request.subtype != kSubtypeRgb24 || request.formatType != kFormatVideoInfo)
+        return false;
+    const std::optional<VideoFields> header = ReadVideoHeader(request);
+    constexpr uint32_t kUncompressed = 0;  // BI_RGB
+    return header && (header->bitCount == 24 || header->bitCount == 0) && header->compression == kUncompressed;
+}
 
 int VideoTypeRules::FirstResolutionOfSize(const TypeView& request, int count, const SizeAt& width,
                                           const SizeAt& height) {
@@ -89,12 +97,9 @@ int VideoTypeRules::FirstResolutionOfSize(const TypeView& request, int count, co
     return -1;
 }
 
-std::optional<int64_t> VideoTypeRules::OfferedIntervalFor(const TypeView& request, int64_t asked,
-                                                          const TypeView* offered) {
-    if (asked != 0 || !offered || !ReadVideoHeader(request)) return std::nullopt;
-    const std::optional<VideoFields> element = ReadVideoHeader(*offered);
-    if (!element) return std::nullopt;
-    return element->avgTimePerFrame;
+int VideoTypeRules::DeliverableResolution(const TypeView& request, int count, const SizeAt& width,
+                                          const SizeAt& height) {
+    return DescribesRgb24(request) ? FirstResolutionOfSize(request, count, width, height) : -1;
 }
 
 VideoTypeRules::StreamCaps VideoTypeRules::CapsFor(const TypeView& element) {

@@ -16,6 +16,7 @@ public:
     static const Guid kGuidNull;
     static const Guid kMediaTypeVideo;
     static const Guid kMediaTypeInterleaved;
+    static const Guid kSubtypeRgb24;
     static const Guid kFormatVideoInfo;
 
     // The video header (VIDEOINFOHEADER): two RECTs, two DWORDs, the frame interval, then
@@ -73,16 +74,16 @@ public:
     static int64_t AskedInterval(const TypeView& request);
     // Outside the offered range; 0 is no preference and never refused.
     static bool RefusesInterval(int64_t interval);
-    // A video-info request chooses the record's resolution.
-    static bool ChoosesResolution(const TypeView& request);
+    // Frames the pin delivers: RGB24 video in a whole video-info header, uncompressed, of
+    // 24 bits or of any depth (0).
+    static bool DescribesRgb24(const TypeView& request);
     // The first of `count` resolutions whose size is the request's, asking `width` and, for
     // a matching width only, `height`; -1 when none is or the request has no header.
     using SizeAt = std::function<int32_t(int)>;
     static int FirstResolutionOfSize(const TypeView& request, int count, const SizeAt& width, const SizeAt& height);
-    // The frame interval the request takes as the current type, when it takes the offered
-    // element's (no interval asked, a header to write it into, an element with one).
-    static std::optional<int64_t> OfferedIntervalFor(const TypeView& request, int64_t asked,
-                                                     const TypeView* offered);
+    // The resolution a request asks the pin to deliver: the first of its size, when it
+    // describes frames the pin delivers; -1 otherwise (the camera is not asked then).
+    static int DeliverableResolution(const TypeView& request, int count, const SizeAt& width, const SizeAt& height);
 
     // ---- the stream capabilities (GetStreamCaps) ----
     static bool HasCapsAt(int index, int count) { return index >= 0 && index < count; }

@@ -201,8 +201,6 @@ TEST(VideoTypeRulesTest, ARequestsIntervalIsJudgedAgainstTheOfferedRange) {
         EXPECT_EQ(asked, c.wantAsked);
         EXPECT_EQ(Rules::RefusesInterval(asked), c.wantRefused);
     }
-    EXPECT_TRUE(Rules::ChoosesResolution(Type(1, 1).view));
-    EXPECT_FALSE(Rules::ChoosesResolution(videoInfo2.view));
 }
 
 TEST(VideoTypeRulesTest, ARequestChoosesTheFirstResolutionOfItsSize) {
@@ -238,15 +236,57 @@ TEST(VideoTypeRulesTest, ARequestChoosesTheFirstResolutionOfItsSize) {
         EXPECT_EQ(asked, c.wantAsked);
     }
 
-    // No interval asked: the current type takes the offered element's.
-    const Type offered(1360, 1024, 24, 1250000);
-    Type shortOffered(1360, 1024);
-    shortOffered.Resize(50);
-    EXPECT_EQ(Rules::OfferedIntervalFor(Type(1360, 1024, 24, 0).view, 0, &offered.view), 1250000);
-    EXPECT_FALSE(Rules::OfferedIntervalFor(Type(1360, 1024, 24, 500000).view, 500000, &offered.view));
-    EXPECT_FALSE(Rules::OfferedIntervalFor(shortBlock.view, 0, &offered.view));
-    EXPECT_FALSE(Rules::OfferedIntervalFor(Type(1360, 1024).view, 0, &shortOffered.view));
-    EXPECT_FALSE(Rules::OfferedIntervalFor(Type(1360, 1024).view, 0, nullptr));
+}
+
+// SetFormat takes only what the pin delivers: anything else is refused before the camera
+// is asked about its sizes.
+TEST(VideoTypeRulesTest, ARequestIsTakenOnlyForFramesThePinDelivers) {
+    const std::vector<std::pair<int32_t, int32_t>> sizes = {{1360, 1024}, {640, 480}};
+    int asked = 0;
+    auto width = [&](int i) {
+        ++asked;
+        return sizes.at(static_cast<size_t>(i)).first;
+    };
+    auto height = [&](int i) { return sizes.at(static_cast<size_t>(i)).second; };
+    Type audio(640, 480);
+    audio.view.major = kAudio;
+    Type rgb32(640, 480);
+    rgb32.view.subtype = kRgb32;
+    Type videoInfo2(640, 480);
+    videoInfo2.view.formatType = kVideoInfo2;
+    Type compressed(640, 480);
+    compressed.Put<uint32_t>(Rules::kBitmapHeaderOffset + Rules::kCompressionOffset, 3);
+    Type shortBlock(640, 480);
+    shortBlock.Resize(87);
+    struct Case {
+        const char* name;
+        const Type& request;
+        int want;
+    };
+    const Case kCases[] = {
+        {"a listed size", Type(640, 480), 1},
+        {"any depth (0) stands for 24 bits", Type(640, 480, 0), 1},
+        {"the first listed size", Type(1360, 1024), 0},
+        {"one pixel smaller", Type(639, 479), -1},
+        {"a size no camera has", Type(10000000, 10000000), -1},
+        {"top-down rows", Type(640, -480), -1},
+        {"32 bits", Type(640, 480, 32), -1},
+        {"8 bits", Type(640, 480, 8), -1},
+        {"another major type", audio, -1},
+        {"another subtype", rgb32, -1},
+        {"another format type", videoInfo2, -1},
+        {"a compression", compressed, -1},
+        {"a block too short for a header", shortBlock, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        asked = 0;
+        EXPECT_EQ(Rules::DeliverableResolution(c.request.view, static_cast<int>(sizes.size()), width, height), c.want);
+        if (!Rules::DescribesRgb24(c.request.view)) {
+            EXPECT_EQ(asked, 0);
+        }
+    }
+    EXPECT_EQ(Rules::DeliverableResolution(Type(640, 480).view, 1, width, height), -1);  // not among the first
 }
 
 TEST(VideoTypeRulesTest, StreamCapsSaturateTheBitRatesOfAnySize) {

@@ -3,6 +3,7 @@
 #include "FilterTestSupport.h"
 
 #include <climits>
+#include <functional>
 
 #include <uuids.h>
 
@@ -157,7 +158,9 @@ TEST_F(FormatTest, PartialProposalsAreAcceptedFromTheFourthOn) {
     EXPECT_EQ(pin->CheckMediaType(&interleaved), E_INVALIDARG);
     EXPECT_EQ(pin->CheckMediaType(&video), E_INVALIDARG);
     EXPECT_EQ(pin->CheckMediaType(&video), S_OK);
-    EXPECT_EQ(pin->CurrentType().formattype, GUID_NULL);
+    // Answered, but a bare type describes no frames: the current type stays whole.
+    EXPECT_EQ(pin->CurrentType().formattype, FORMAT_VideoInfo);
+    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 2592);
     EXPECT_EQ(f.Preview()->CheckMediaType(&video), S_OK);  // one counter for all pins
 
     const CMediaType full = VideoType(2592, 1944);
@@ -225,53 +228,76 @@ TEST_F(FormatTest, DecideBufferSizeAsksForThreeFramesAndChecksTheGrant) {
 }
 
 TEST_F(FormatTest, DecideBufferSizeSizesATypeWithoutImageSizeFromItsDimensions) {
-    CMediaType unsized = VideoType(320, 240);
+    // A connection proposing the offered frames without an image size.
+    CMediaType unsized = VideoType(2592, 1944);
     reinterpret_cast<VIDEOINFOHEADER*>(unsized.Format())->bmiHeader.biSizeImage = 0;
-    ComPtr<IAMStreamConfig> config = StreamConfig(pin);
-    ASSERT_EQ(config->SetFormat(&unsized), S_OK);
+    ASSERT_EQ(pin->CheckMediaType(&unsized), S_OK);
     TestAllocator allocator;
     ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
     EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), S_OK);
-    EXPECT_EQ(allocator.requested.cbBuffer, 320 * 240 * 4);
-    EXPECT_EQ(pin->CurrentType().lSampleSize, 320u * 240 * 4);
+    EXPECT_EQ(allocator.requested.cbBuffer, 2592 * 1944 * 4);
+    EXPECT_EQ(pin->CurrentType().lSampleSize, 2592u * 1944 * 4);
 }
 
-TEST_F(FormatTest, TypesWithoutAVideoHeaderAreNeverReadPastTheirBlock) {
+// Hosts read the header they are handed: it is always whole and agrees with itself,
+// whatever was proposed or requested before.
+TEST(GetFormatTest, HandsOutAWholeTypeOfTheSizeTheCameraRunsAt) {
+    OutPushPin* pin = nullptr;
+    ComPtr<IAMStreamConfig> config;
     const CMediaType video = PartialType(MEDIATYPE_Video);
-    for (int i = 0; i < 4; ++i) pin->CheckMediaType(&video);
-    ASSERT_EQ(pin->CurrentType().cbFormat, 0u);
-
-    TestAllocator allocator;
-    ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
-    EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), E_FAIL);
-    EXPECT_EQ(allocator.setPropertiesCalls, 0);
-
-    ComPtr<IAMStreamConfig> config = StreamConfig(pin);
-    AM_MEDIA_TYPE* raw = nullptr;
-    ASSERT_EQ(config->GetFormat(&raw), S_OK);
-    OwnedType copy(raw);
-    EXPECT_EQ(copy->majortype, MEDIATYPE_Video);
-    EXPECT_EQ(copy->cbFormat, 0u);
-
-    // A VideoInfo type whose block stops inside the header matches no resolution.
     CMediaType shortBlock = VideoType(1920, 1080);
     shortBlock.ReallocFormatBuffer(sizeof(VIDEOINFOHEADER) - 4);
-    EXPECT_EQ(config->SetFormat(&shortBlock), S_OK);
-    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 0);
-    EXPECT_EQ(pin->CurrentType().cbFormat, sizeof(VIDEOINFOHEADER) - 4);
-    EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), E_FAIL);
-}
-
-TEST_F(FormatTest, GetFormatTakesTheSizeFromTheRecord) {
-    SaveResolution(3);
-    ComPtr<IAMStreamConfig> config = StreamConfig(pin);
-    AM_MEDIA_TYPE* raw = nullptr;
-    ASSERT_EQ(config->GetFormat(&raw), S_OK);
-    OwnedType copy(raw);
-    EXPECT_EQ(Header(*copy).bmiHeader.biWidth, 640);
-    EXPECT_EQ(Header(*copy).bmiHeader.biHeight, 480);
-    EXPECT_EQ(Header(*copy).bmiHeader.biSizeImage, 2592u * 1944 * 3);  // the rest is m_mt's
-    EXPECT_EQ(config->GetFormat(nullptr), E_POINTER);
+    CMediaType anyDepth = VideoType(640, 480);
+    reinterpret_cast<VIDEOINFOHEADER*>(anyDepth.Format())->bmiHeader.biBitCount = 0;
+    CMediaType audio = VideoType(1360, 1024);
+    audio.SetType(&MEDIATYPE_Audio);
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        int wantIndex;  // the camera's resolution afterwards
+    } kCases[] = {
+        {"nothing asked", [] {}, 0},
+        {"four partial proposals, the last one accepted",
+         [&] {
+             for (int i = 0; i < 4; ++i) pin->CheckMediaType(&video);
+         },
+         0},
+        {"a request whose block stops inside the header", [&] { EXPECT_EQ(config->SetFormat(&shortBlock), E_FAIL); },
+         0},
+        {"an audio request", [&] { EXPECT_EQ(config->SetFormat(&audio), E_FAIL); }, 0},
+        {"a request of any depth", [&] { EXPECT_EQ(config->SetFormat(&anyDepth), S_OK); }, 3},
+        {"the record names a resolution the camera was not moved to", [] { SaveResolution(3); }, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(OneCamera(kSizes, 0));
+        FilterUnderTest fresh;
+        pin = fresh.Capture();
+        config = StreamConfig(pin);
+        c.before();
+        EXPECT_EQ(CurrentCameraDevice().GetResolution(), c.wantIndex);
+        AM_MEDIA_TYPE* raw = nullptr;
+        ASSERT_EQ(config->GetFormat(&raw), S_OK);
+        OwnedType copy(raw);
+        EXPECT_EQ(copy->majortype, MEDIATYPE_Video);
+        EXPECT_EQ(copy->subtype, MEDIASUBTYPE_RGB24);
+        ASSERT_EQ(copy->formattype, FORMAT_VideoInfo);
+        ASSERT_EQ(copy->cbFormat, sizeof(VIDEOINFOHEADER));
+        const BITMAPINFOHEADER& bmi = Header(*copy).bmiHeader;
+        EXPECT_EQ(bmi.biWidth, kWidths[c.wantIndex]);
+        EXPECT_EQ(bmi.biHeight, kHeights[c.wantIndex]);
+        EXPECT_EQ(bmi.biBitCount, 24);
+        EXPECT_EQ(bmi.biCompression, static_cast<DWORD>(BI_RGB));
+        EXPECT_EQ(bmi.biSizeImage, static_cast<DWORD>(kWidths[c.wantIndex] * kHeights[c.wantIndex] * 3));
+        EXPECT_EQ(copy->lSampleSize, bmi.biSizeImage);
+        EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biBitCount, 24);
+        TestAllocator allocator;
+        ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
+        EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), S_OK);
+        EXPECT_EQ(allocator.requested.cbBuffer, static_cast<long>(bmi.biSizeImage));
+        EXPECT_EQ(config->GetFormat(nullptr), E_POINTER);
+        config.Reset();
+    }
 }
 
 TEST_F(FormatTest, SetFormatChoosesTheResolutionOfTheRequestedSize) {
@@ -284,13 +310,19 @@ TEST_F(FormatTest, SetFormatChoosesTheResolutionOfTheRequestedSize) {
     ASSERT_EQ(saved.LoadFile(nullptr), 1);
     EXPECT_EQ(saved.m_Format.m_Resolution, 2);
 
-    CMediaType unknown = VideoType(100, 100);
-    EXPECT_EQ(config->SetFormat(&unknown), S_OK);
-    EXPECT_EQ(CurrentCameraDevice().GetResolution(), 2);
-    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 100);  // taken as it is
+    // A size the camera does not list is refused, and nothing changes.
+    for (const auto& size : {std::make_pair(100, 100), std::make_pair(1359, 1023), std::make_pair(0, 0)}) {
+        SCOPED_TRACE(size.first);
+        CMediaType unknown = VideoType(size.first, size.second);
+        EXPECT_EQ(config->SetFormat(&unknown), E_FAIL);
+        EXPECT_EQ(CurrentCameraDevice().GetResolution(), 2);
+        EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 1360);
+        ASSERT_EQ(saved.LoadFile(nullptr), 1);
+        EXPECT_EQ(saved.m_Format.m_Resolution, 2);
+    }
 
     EXPECT_EQ(config->SetFormat(nullptr), S_OK);
-    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 100);
+    EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biWidth, 1360);
 }
 
 TEST(SetFormatChoiceTest, TheFirstResolutionOfTheRequestedSizeWins) {

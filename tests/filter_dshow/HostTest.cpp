@@ -346,10 +346,13 @@ TEST(OutOfMemoryTest, PinMethodsAnswerOutOfMemoryAtEveryAllocation) {
              DeleteMediaType(type);
              return hr;
          }},
+        // The camera's switch goes through SetConfig: a refused allocation there is a
+        // request not done.
         {"SetFormat", [](OutPushPin* pin) {
              CMediaType type = VideoType(320, 240);
              return pin->SetFormat(&type);
-         }},
+         },
+         E_FAIL},
         {"GetConfig", [](OutPushPin* pin) {
              CameraConfig record;
              return pin->GetConfig(&record);

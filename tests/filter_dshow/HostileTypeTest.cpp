@@ -107,35 +107,49 @@ struct Case {
     int wantResolution;     // the camera's resolution after SetFormat
 };
 
-// The camera offers 640x480 (current) and 320x240.
+// The camera offers 640x480 (current) and 320x240. SetFormat takes only a type the pin
+// delivers (RGB24 video info of a listed size, 24 bits or any depth, uncompressed) and
+// refuses the rest with the camera left as it was.
 std::vector<Case> HostileCases() {
     std::vector<Case> cases = {
-        {"video info without a block", HostType(), S_FALSE, S_OK, 0},
+        {"video info without a block", HostType(), S_FALSE, E_FAIL, 0},
         {"a block one byte short of a header", HostType::Video(kWidth, kHeight).Cut(sizeof(VIDEOINFOHEADER) - 1),
-         S_FALSE, S_OK, 0},
-        {"a block of the frame interval only", HostType::Video(320, 240, 100).Cut(48), S_FALSE, S_OK, 0},
-        {"a header's size without a block", HostType::Video(320, 240).DropBlock(), S_FALSE, S_OK, 0},
-        {"zero width", HostType::Video(0, kHeight), S_FALSE, S_OK, 0},
-        {"zero height", HostType::Video(kWidth, 0), S_FALSE, S_OK, 0},
-        {"negative height", HostType::Video(320, -240), S_FALSE, S_OK, 0},
-        {"the largest sizes", HostType::Video(LONG_MAX, LONG_MAX).ImageSize(0), S_FALSE, S_OK, 0},
-        {"the most negative sizes", HostType::Video(LONG_MIN, LONG_MIN), S_FALSE, S_OK, 0},
-        // The size is not judged: the pin sizes its buffers itself.
+         S_FALSE, E_FAIL, 0},
+        {"a block of the frame interval only", HostType::Video(320, 240, 100).Cut(48), S_FALSE, E_FAIL, 0},
+        {"a header's size without a block", HostType::Video(320, 240).DropBlock(), S_FALSE, E_FAIL, 0},
+        {"zero width", HostType::Video(0, kHeight), S_FALSE, E_FAIL, 0},
+        {"zero height", HostType::Video(kWidth, 0), S_FALSE, E_FAIL, 0},
+        {"negative height", HostType::Video(320, -240), S_FALSE, E_FAIL, 0},
+        {"one pixel smaller", HostType::Video(kWidth - 1, kHeight - 1), S_FALSE, E_FAIL, 0},
+        {"a size no camera has", HostType::Video(10000000, 10000000), S_FALSE, E_FAIL, 0},
+        {"the largest sizes", HostType::Video(LONG_MAX, LONG_MAX).ImageSize(0), S_FALSE, E_FAIL, 0},
+        {"the most negative sizes", HostType::Video(LONG_MIN, LONG_MIN), S_FALSE, E_FAIL, 0},
+        // The image size is not judged: the pin sizes its buffers itself.
         {"an absurd image size", HostType::Video(kWidth, kHeight).ImageSize(0xFFFFFFFFu), S_OK, S_OK, 0},
+        {"the other listed size", HostType::Video(320, 240), S_FALSE, S_OK, 1},
         // Nor is the interval when connecting; SetFormat refuses one outside the caps' range.
         {"a negative frame interval", HostType::Video(320, 240, -1), S_FALSE, VFW_E_INVALIDMEDIATYPE, 0},
         {"the largest frame interval", HostType::Video(kWidth, kHeight, LLONG_MAX), S_OK, VFW_E_INVALIDMEDIATYPE, 0},
         {"the most negative frame interval", HostType::Video(320, 240, LLONG_MIN), S_FALSE, VFW_E_INVALIDMEDIATYPE,
          0},
-        // A second-version header is no video info: taken as it is, no resolution chosen.
-        {"a second-version header", HostType::Video2(FORMAT_VideoInfo2, 320, 240), S_FALSE, S_OK, 0},
+        {"a second-version header", HostType::Video2(FORMAT_VideoInfo2, 320, 240), S_FALSE, E_FAIL, 0},
         // Read as a first-version one, its fields fall elsewhere and name no resolution.
-        {"a second-version header called video info", HostType::Video2(FORMAT_VideoInfo, 320, 240), S_FALSE, S_OK,
+        {"a second-version header called video info", HostType::Video2(FORMAT_VideoInfo, 320, 240), S_FALSE, E_FAIL,
          0},
     };
     HostType audio = HostType::Video(320, 240);
     audio.type.majortype = MEDIATYPE_Audio;
-    cases.push_back({"an audio type with a video header", audio, S_FALSE, S_OK, 1});
+    cases.push_back({"an audio type with a video header", audio, S_FALSE, E_FAIL, 0});
+    HostType rgb32 = HostType::Video(320, 240);
+    rgb32.type.subtype = MEDIASUBTYPE_RGB32;
+    rgb32.Header().bmiHeader.biBitCount = 32;
+    cases.push_back({"32-bit frames", rgb32, S_FALSE, E_FAIL, 0});
+    HostType anyDepth = HostType::Video(320, 240);
+    anyDepth.Header().bmiHeader.biBitCount = 0;
+    cases.push_back({"any depth", anyDepth, S_FALSE, S_OK, 1});
+    HostType compressed = HostType::Video(320, 240);
+    compressed.Header().bmiHeader.biCompression = BI_BITFIELDS;
+    cases.push_back({"a compression", compressed, S_FALSE, E_FAIL, 0});
     return cases;
 }
 
@@ -165,6 +179,7 @@ TEST(HostileTypeTest, TheRulesKnowTheSystemsIdentifiers) {
     EXPECT_TRUE(SameBytes(VideoTypeRules::kGuidNull, GUID_NULL));
     EXPECT_TRUE(SameBytes(VideoTypeRules::kMediaTypeVideo, MEDIATYPE_Video));
     EXPECT_TRUE(SameBytes(VideoTypeRules::kMediaTypeInterleaved, MEDIATYPE_Interleaved));
+    EXPECT_TRUE(SameBytes(VideoTypeRules::kSubtypeRgb24, MEDIASUBTYPE_RGB24));
     EXPECT_TRUE(SameBytes(VideoTypeRules::kFormatVideoInfo, FORMAT_VideoInfo));
 }
 
@@ -184,19 +199,34 @@ TEST(HostileTypeTest, QueriesAndRequestsAreAnsweredAndChangeOnlyWhatTheyMay) {
         const CMediaType after = pin->CurrentType();
         if (c.wantSetFormat != S_OK) {
             EXPECT_TRUE(after == before) << "a refused request changed the current type";
-        } else {
-            EXPECT_EQ(after.formattype, c.host.type.formattype);
-            EXPECT_EQ(after.cbFormat, c.host.type.pbFormat ? c.host.type.cbFormat : 0u);
         }
 
-        // The pin goes on answering about whatever it took.
+        // Whatever was asked, the current type and the format handed out are whole and
+        // describe the frames of the size the camera runs at.
+        const LONG width = CurrentCameraDevice().GetResWidth(c.wantResolution);
+        const LONG height = CurrentCameraDevice().GetResHeight(c.wantResolution);
         AM_MEDIA_TYPE* raw = nullptr;
         ASSERT_EQ(config->GetFormat(&raw), S_OK);
         OwnedType current(raw);
+        for (const AM_MEDIA_TYPE* type : {static_cast<const AM_MEDIA_TYPE*>(current.get()),
+                                          static_cast<const AM_MEDIA_TYPE*>(&after)}) {
+            EXPECT_EQ(type->majortype, MEDIATYPE_Video);
+            EXPECT_EQ(type->subtype, MEDIASUBTYPE_RGB24);
+            EXPECT_EQ(type->formattype, FORMAT_VideoInfo);
+            ASSERT_EQ(type->cbFormat, sizeof(VIDEOINFOHEADER));
+            ASSERT_NE(type->pbFormat, nullptr);
+            const BITMAPINFOHEADER& bmi = Header(*type).bmiHeader;
+            EXPECT_EQ(bmi.biWidth, width);
+            EXPECT_EQ(bmi.biHeight, height);
+            EXPECT_EQ(bmi.biBitCount, 24);
+            EXPECT_EQ(bmi.biCompression, static_cast<DWORD>(BI_RGB));
+            EXPECT_EQ(bmi.biSizeImage, static_cast<DWORD>(width * height * 3));
+            EXPECT_EQ(type->lSampleSize, bmi.biSizeImage);
+        }
         TestAllocator allocator;
         ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
-        const HRESULT sized = pin->DecideBufferSize(&allocator, &props);
-        EXPECT_TRUE(sized == S_OK || sized == E_FAIL) << std::hex << sized;
+        EXPECT_EQ(pin->DecideBufferSize(&allocator, &props), S_OK);
+        EXPECT_EQ(allocator.requested.cbBuffer, width * height * 3);
         int count = 0, size = 0;
         ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
         EXPECT_EQ(count, 2);
@@ -295,9 +325,12 @@ TEST(HostileTypeTest, AStreamingPinGoesOnStreamingThroughHostileQueries) {
     for (const Case& c : HostileCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(f.Capture()->QueryAccept(&c.host.type), c.wantQuery);
-        // A request it takes asks the graph to reconnect, which a running graph declines.
+        // While the stream runs only its own size is taken (a request of that size asks the
+        // graph to reconnect, which a running graph declines); another is refused.
         AM_MEDIA_TYPE asked = c.host.type;
-        EXPECT_EQ(config->SetFormat(&asked), c.wantSetFormat);
+        const HRESULT want = c.wantSetFormat == S_OK && c.wantResolution != 0 ? E_FAIL : c.wantSetFormat;
+        EXPECT_EQ(config->SetFormat(&asked), want);
+        EXPECT_EQ(CurrentCameraDevice().GetResolution(), 0);
         AM_MEDIA_TYPE* raw = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps = {};
         EXPECT_EQ(config->GetStreamCaps(-1, &raw, reinterpret_cast<BYTE*>(&caps)), S_FALSE);

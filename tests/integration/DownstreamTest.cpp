@@ -261,12 +261,14 @@ TEST_F(Downstream, ASinkHoldingEverySampleLetsStopEndAndTheFilterGo) {
     Chain chain;
     ASSERT_NO_FATAL_FAILURE(chain.Build(Sink::Mode::Keep, S_OK));
     ASSERT_NO_FATAL_FAILURE(chain.Run());
-    // The allocator runs dry: the number held stops growing.
+    // The allocator runs dry: the number held stops growing for a second, several of the
+    // capture type's frame intervals.
     size_t held = 0;
-    for (int i = 0; i < 100; ++i) {
+    int unchanged = 0;
+    for (int i = 0; i < 300 && unchanged < 10; ++i) {
         Sleep(100);
         const size_t now = chain.sink->Held();
-        if (now > 0 && now == held) break;
+        unchanged = now > 0 && now == held ? unchanged + 1 : 0;
         held = now;
     }
     ASSERT_GT(held, 0u) << "the sink got no sample";

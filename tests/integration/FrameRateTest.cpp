@@ -6,6 +6,7 @@
 // the Praxo engine).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -166,6 +167,74 @@ TEST_F(FrameRate, AConnectionAtFiveFramesASecondDeliversAboutFiveSamplesASecond)
     // The camera makes 10 or more frames a second and the pin's own pace is 33.
     EXPECT_GE(delivered / seconds, 3.0) << delivered << " samples in " << seconds << " s";
     EXPECT_LE(delivered / seconds, 7.0) << delivered << " samples in " << seconds << " s";
+}
+
+// Hosts that write files take the capture type's frame rate as the rate of the stream: the
+// pin keeps to it whether the host connected with the offered type or set that type,
+// while the preview pin (no time stamps) keeps the camera's pace. Both cameras make 10
+// frames a second; the offered type of 640x480 says 5.
+TEST_F(FrameRate, TheCapturePinKeepsTheRateItsTypeStates) {
+    struct Case {
+        const char* name;
+        bool setTheOfferedType;
+    };
+    const Case kCases[] = {{"connected with the offered type", false}, {"the offered type set first", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        UseCameraRate(10);
+        SampleRecorder capture(200), preview(200);
+        CaptureGraph graph;
+        ASSERT_EQ(graph.Create(), S_OK);
+        ComPtr<IAMStreamConfig> config = StreamConfig(graph, PIN_CATEGORY_CAPTURE);
+        ASSERT_TRUE(config);
+        const int index = CurrentCapsIndex(config.Get());
+        ASSERT_GE(index, 0);
+        MediaType offered;
+        VIDEO_STREAM_CONFIG_CAPS scc = {};
+        ASSERT_EQ(config->GetStreamCaps(index, &offered.type, reinterpret_cast<BYTE*>(&scc)), S_OK);
+        if (c.setTheOfferedType) {
+            ASSERT_EQ(config->SetFormat(offered.type), S_OK);
+        }
+        ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_CAPTURE, &capture)));
+        ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_PREVIEW, &preview)));
+        ASSERT_EQ(graph.DropClock(), S_OK);
+
+        // One interval stated for the size everywhere the pin states one.
+        MediaType connection, format, caps;
+        connection.type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        *connection.type = {};
+        ASSERT_EQ(graph.FindPin(PIN_CATEGORY_CAPTURE)->ConnectionMediaType(connection.type), S_OK);
+        ASSERT_EQ(config->GetFormat(&format.type), S_OK);
+        ASSERT_EQ(config->GetStreamCaps(index, &caps.type, reinterpret_cast<BYTE*>(&scc)), S_OK);
+        const REFERENCE_TIME interval = connection.Interval();
+        ASSERT_GT(interval, 0);
+        EXPECT_EQ(interval, offered.Interval());
+        EXPECT_EQ(format.Interval(), interval);
+        EXPECT_EQ(caps.Interval(), interval);
+        const double stated = 1e7 / static_cast<double>(interval);
+
+        Watchdog watchdog("the offered type's rate", 60);
+        ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+        ASSERT_TRUE(capture.WaitFor(2, 20000) && preview.WaitFor(2, 20000));
+        const long captureBefore = capture.Count(), previewBefore = preview.Count();
+        const ULONGLONG start = GetTickCount64();
+        Sleep(4000);
+        const double seconds = (GetTickCount64() - start) / 1000.0;
+        const long captured = capture.Count() - captureBefore, previewed = preview.Count() - previewBefore;
+        const long streamed = capture.Count();
+        ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+        // Never more than stated (one sample of slack for where the window falls), and not
+        // far below it on a busy machine.
+        EXPECT_LE(captured, stated * seconds + 1) << captured << " capture samples in " << seconds << " s";
+        EXPECT_GE(captured, stated * seconds * 0.7) << captured << " capture samples in " << seconds << " s";
+        EXPECT_GE(previewed / seconds, 10 * 0.7) << previewed << " preview samples in " << seconds << " s";
+        // The capture pin takes the newest frame when a sample is due: none repeats.
+        std::vector<SampleRecord> records = capture.Records();
+        records.resize(std::min(records.size(), static_cast<size_t>(streamed)));
+        const std::vector<int> counters = WholeFrameCounters(records);
+        for (size_t i = 1; i < counters.size(); ++i)
+            ASSERT_GT(counters[i], counters[i - 1]) << "capture sample " << i << " repeats or goes back";
+    }
 }
 
 // Only the first `streamed` samples count: a pin waiting when Stop comes hands on the

@@ -340,6 +340,37 @@ FrameSize VideoSize(const AM_MEDIA_TYPE& type) {
     return size;
 }
 
+REFERENCE_TIME FrameInterval(const AM_MEDIA_TYPE& type) {
+    if (type.formattype != FORMAT_VideoInfo || type.cbFormat < sizeof(VIDEOINFOHEADER) || !type.pbFormat) return -1;
+    return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+}
+
+HRESULT AskForShortestInterval(IPin* pin) {
+    ComPtr<IAMStreamConfig> config;
+    if (!pin || FAILED(pin->QueryInterface(IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()))) return E_NOINTERFACE;
+    AM_MEDIA_TYPE* current = nullptr;
+    HRESULT hr = config->GetFormat(&current);
+    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+    const FrameSize streaming = VideoSize(*current);
+    DeleteMediaType(current);
+    int count = 0, size = 0;
+    if (FAILED(hr = config->GetNumberOfCapabilities(&count, &size))) return hr;
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* caps = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS scc = {};
+        if (config->GetStreamCaps(i, &caps, reinterpret_cast<BYTE*>(&scc)) != S_OK) continue;
+        const FrameSize offered = VideoSize(*caps);
+        if (offered.width == streaming.width && offered.height == streaming.height) {
+            reinterpret_cast<VIDEOINFOHEADER*>(caps->pbFormat)->AvgTimePerFrame = scc.MinFrameInterval;
+            hr = config->SetFormat(caps);
+            DeleteMediaType(caps);
+            return hr;
+        }
+        DeleteMediaType(caps);
+    }
+    return E_FAIL;
+}
+
 HWND ShownPinDialog() {
     for (int i = 0; i < 100; ++i) {
         std::vector<HWND> found = WindowsTitled(L"Camera setting");

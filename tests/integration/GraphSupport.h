@@ -203,6 +203,11 @@ std::string MovingFramesProblem(const std::vector<SampleRecord>& records);
 void DeleteMediaType(AM_MEDIA_TYPE* type);
 // Width and height of a video type's header; 0 x 0 for another kind of type.
 FrameSize VideoSize(const AM_MEDIA_TYPE& type);
+// What a host that wants the camera's full rate does: SetFormat with the caps entry of
+// the size the pin streams now at that entry's shortest frame interval.
+HRESULT AskForShortestInterval(IPin* pin);
+// The AvgTimePerFrame of a video type, -1 for another kind of type.
+REFERENCE_TIME FrameInterval(const AM_MEDIA_TYPE& type);
 
 // Vantorel.dll's "Camera setting" dialog once its thread has shown it (null after five
 // seconds without one).

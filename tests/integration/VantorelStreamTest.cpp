@@ -38,6 +38,8 @@ protected:
 // its recorders before its graph.
 void BuildBothPins(CaptureGraph& graph, SampleRecorder* capture, SampleRecorder* preview) {
     ASSERT_EQ(graph.Create(), S_OK) << "filter not found through the device enumerator";
+    // The capture pin keeps its type's frame rate: this host asks for the camera's.
+    ASSERT_EQ(AskForShortestInterval(graph.FindPin(PIN_CATEGORY_CAPTURE)), S_OK);
     ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_CAPTURE, capture)));
     ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_PREVIEW, preview)));
     ASSERT_EQ(graph.DropClock(), S_OK);
