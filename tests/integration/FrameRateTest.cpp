@@ -169,6 +169,51 @@ TEST_F(FrameRate, AConnectionAtFiveFramesASecondDeliversAboutFiveSamplesASecond)
     EXPECT_LE(delivered / seconds, 7.0) << delivered << " samples in " << seconds << " s";
 }
 
+// Both deliverables switch the camera to the size a host sets, and stream it; while the
+// stream runs its size stays, and a request for another is refused, not reported as done.
+TEST_F(FrameRate, SetFormatOfAListedSizeStreamsThatSize) {
+    SampleRecorder capture(50), preview(50);
+    CaptureGraph graph;
+    ASSERT_EQ(graph.Create(), S_OK);
+    ComPtr<IAMStreamConfig> config = StreamConfig(graph, PIN_CATEGORY_CAPTURE);
+    ASSERT_TRUE(config);
+    const int current = CurrentCapsIndex(config.Get());
+    ASSERT_GE(current, 0);
+    const int chosen = current == 0 ? 1 : 0;
+    MediaType wanted, before;
+    VIDEO_STREAM_CONFIG_CAPS scc = {};
+    ASSERT_EQ(config->GetStreamCaps(chosen, &wanted.type, reinterpret_cast<BYTE*>(&scc)), S_OK);
+    ASSERT_EQ(config->GetStreamCaps(current, &before.type, reinterpret_cast<BYTE*>(&scc)), S_OK);
+    const FrameSize size = VideoSize(*wanted.type);
+    ASSERT_EQ(config->SetFormat(wanted.type), S_OK);
+    EXPECT_EQ(CurrentCapsIndex(config.Get()), chosen);
+
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_CAPTURE, &capture)));
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_PREVIEW, &preview)));
+    ASSERT_EQ(graph.DropClock(), S_OK);
+    for (ISampleGrabber* grabber : {graph.captureGrabber.Get(), graph.previewGrabber.Get()}) {
+        const FrameSize connected = ConnectedFrameSize(grabber);
+        EXPECT_EQ(connected.width, size.width);
+        EXPECT_EQ(connected.height, size.height);
+    }
+    Watchdog watchdog("streaming a size the host set", 60);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(capture.WaitFor(3, 20000) && preview.WaitFor(3, 20000));
+    EXPECT_EQ(config->SetFormat(before.type), E_FAIL);
+    MediaType running;
+    ASSERT_EQ(config->GetFormat(&running.type), S_OK);
+    EXPECT_EQ(VideoSize(*running.type).width, size.width);
+    EXPECT_EQ(VideoSize(*running.type).height, size.height);
+    const long streamed = capture.Count();
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+    std::vector<SampleRecord> records = capture.Records();
+    records.resize(std::min(records.size(), static_cast<size_t>(streamed)));
+    for (const SampleRecord& r : records) EXPECT_EQ(r.actualLength, size.width * size.height * 3);
+    EXPECT_EQ(MovingFramesProblem(records), "");
+    // Stopped, the camera goes back to the size the next tests expect.
+    EXPECT_EQ(config->SetFormat(before.type), S_OK);
+}
+
 // Hosts that write files take the capture type's frame rate as the rate of the stream: the
 // pin keeps to it whether the host connected with the offered type or set that type,
 // while the preview pin (no time stamps) keeps the camera's pace. Both cameras make 10

@@ -6,6 +6,9 @@
 #              picture moves
 #   distinct   every sample carries a frame newer than the one before (no repeats)
 #   rate       -framerate 5: the connection says 5 fps and about 5 samples a second come
+#   default    no options: a 4 s recording plays 4 s with as many frames as its rate says,
+#              without time stamps ffmpeg has to mend or samples it drops
+#   camera_rate -framerate 30: the camera's own 10 frames a second, each once
 #   two_inputs two inputs of the one camera in one process both record moving frames
 # Frames are judged by the simulators' frame-counter marks (frame_counters).
 # usage: ffmpeg_dshow_test.sh CASE DELIVERABLE BIN_DIR WINEPREFIX SCRIPTS_DIR
@@ -171,6 +174,43 @@ rate)
   awk -v i="$interval" 'BEGIN { exit !(i >= 0.18) }' ||
     fail "samples came every $interval s on average, expected one per 0.2 s at most"
   [ "$samples" -ge $((seconds * 2)) ] || fail "only $samples samples in $seconds s"
+  ;;
+default)
+  # What a user types: no buffer, rate or timing options, the samples copied as they
+  # come into an AVI file, which takes the rate from the type. The file must play as long as
+  # the recording took, with as many frames as its rate says, and ffmpeg must not have
+  # had to mend the time stamps or drop samples.
+  ffmpeg_run -f dshow -i "video=$friendly" -t 4 -c:v copy -y "$(windows_path "$work/default.avi")" \
+    >"$work/record.log" 2>&1 || { cat "$work/record.log" >&2; fail "ffmpeg failed"; }
+  ! tr -d '\r' <"$work/record.log" | grep -E "Non-monotonous DTS|real-time buffer .* too full" ||
+    { tail -n 20 "$work/record.log" >&2; fail "ffmpeg mended time stamps or dropped samples"; }
+  # The rate the input's type states, as ffmpeg read it.
+  rate=$(tr -d '\r' <"$work/record.log" | sed -n 's/.*Stream #0:0: Video: rawvideo.*, \([0-9.]*\) fps,.*/\1/p' | head -n1)
+  [ -n "$rate" ] || { cat "$work/record.log" >&2; fail "ffmpeg states no input frame rate"; }
+  probe=$(ffprobe -v error -count_packets -select_streams v:0 \
+    -show_entries stream=nb_read_packets:format=duration -of default=noprint_wrappers=1 \
+    "$work/default.avi") || fail "ffprobe could not read default.avi"
+  packets=$(echo "$probe" | sed -n 's/^nb_read_packets=//p')
+  duration=$(echo "$probe" | sed -n 's/^duration=//p')
+  echo "default.avi: $packets frames, $duration s; the input stated $rate fps"
+  awk -v d="$duration" 'BEGIN { exit !(d >= 3.6 && d <= 4.4) }' || fail "the 4 s recording plays $duration s"
+  awk -v n="$packets" -v r="$rate" -v d="$duration" 'BEGIN { want = d * r;
+      exit !(n >= want * 0.9 && n <= want * 1.1 + 1) }' ||
+    fail "$packets frames in $duration s at $rate fps"
+  ;;
+camera_rate)
+  # A host that wants the camera's own rate asks for more than the type states.
+  add_input -video_size 640x480 -framerate 30
+  args+=(-t $seconds)
+  add_output "$work/camera_rate.nut"
+  record "$work/record.log"
+  judge "$work/camera_rate.nut"
+  expect_moving 640 480 "-framerate 30"
+  # The camera makes 10 frames a second: about that many, each once.
+  awk -v i="$interval" 'BEGIN { exit !(i > 0 && i <= 0.13) }' ||
+    fail "samples came every $interval s on average, expected the camera's 0.1 s"
+  [ $((samples * 100)) -le $((distinct * 105 + 100)) ] ||
+    fail "$samples samples held $distinct distinct frames: samples repeat the frame before"
   ;;
 two_inputs)
   add_input -video_size 640x480
