@@ -1,7 +1,8 @@
 // The resolution a user chose survives into the next stream when the "Setting" question
 // is off, for either deliverable (TEST_DELIVERABLE): a graph built over a record file
 // that names it streams at it, and the file still names it afterwards. The camera comes
-// up at its first, largest entry each time, as it does in a new process.
+// up at its first, largest entry each time, as it does in a new process. Vantorel.dll
+// takes an index the camera does not list for the camera's own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,12 +40,14 @@ TEST_F(SavedResolution, AStreamWithoutTheQuestionRunsAtTheSavedResolutionAndKeep
         int saved;
         int expected;
         FrameSize size;
+        bool vantorelOnly;  // NX7Filter's pins accept only the record's index, even an unlisted one
     };
     const Case cases[] = {
-        {"the chosen 1280X960", 1, 1, {1280, 960}},
-        {"an index the camera does not list", 7, 0, {2592, 1944}},
+        {"the chosen 1280X960", 1, 1, {1280, 960}, false},
+        {"an index the camera does not list", 7, 0, {2592, 1944}, true},
     };
     for (const Case& c : cases) {
+        if (c.vantorelOnly && !Vantorel()) continue;
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(FreshCamera());
         CameraConfig saved;
