@@ -67,6 +67,27 @@ CCamera::CCamera() {
     device.ResumeDevice();
     device.GetExposure();
     KeepSetRes(StoredSetRes());
+    RestoreSavedResolution();
+}
+
+// The camera comes up at its own resolution, while the record file keeps the one last
+// chosen (the "Setting" dialog, the format page). Without this, a stream that does not
+// ask again would start at the camera's own and save that over the choice. Another
+// engine's stream keeps its size (ApplyResolution refuses). Either way Confg names the
+// camera's resolution, so a later SetConfig asking for another one is not taken as no
+// change.
+void CCamera::RestoreSavedResolution() {
+    CameraDevice& device = Device();
+    const int resolutions = device.GetResolutionCount();
+    if (resolutions < 1) return;
+    CameraConfig saved;
+    if (saved.LoadFile(nullptr)) {
+        const int index = saved.m_Format.m_Resolution;
+        // An index this camera does not list (another camera's record, a damaged file)
+        // leaves the camera's own; the next save then records that one.
+        if (index >= 0 && index < resolutions && index != device.GetResolution()) ApplyResolution(index);
+    }
+    Confg.m_Format.m_Resolution = device.GetResolution();
 }
 
 // Acquisition may go on for another engine: the adapter lets go of this engine's buffer

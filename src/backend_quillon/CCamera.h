@@ -64,6 +64,8 @@ public:
 
 private:
     CameraDevice& Device() const;
+    // At construction: the camera goes to the resolution the record file holds.
+    void RestoreSavedResolution();
     // Under m_Lock: m_Frame and its sizes for the camera's current resolution, handed
     // to the adapter. The old buffer's frame is kept, as far as it fits. False when the
     // camera reports a frame too large to hold (the frame is then empty).

@@ -438,6 +438,72 @@ TEST_F(EngineTest, SetConfigAppliesOnlyAChangedResolution) {
     EXPECT_EQ(1, Device().GetResolution());
 }
 
+// The user chose a resolution in an earlier process (the record file keeps it) and
+// switched the "Setting" question off: the next stream starts at that resolution, and
+// its own saves keep it. The camera comes up at its first entry. An index the camera
+// does not list falls back to the camera's own, and the file stays a whole record.
+TEST_F(EngineTest, WithoutTheQuestionAStreamStartsAtTheSavedResolutionAndKeepsIt) {
+    const std::string camera = OneCamera("PVM500.A1", "2592X1944, 1280X960, 640X480", 0);
+    struct Case {
+        const char* name;
+        bool saveFile;
+        int saved;
+        bool team;  // a parameter team saved for the model: GetConfig's other branch
+        int expected;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"the chosen 1280X960", true, 1, false, 1, 1280, 960},
+        {"the chosen one, a team saved", true, 2, true, 2, 640, 480},
+        {"the camera's own", true, 0, false, 0, 2592, 1944},
+        {"beyond the list", true, 3, false, 0, 2592, 1944},
+        {"negative", true, -1, true, 0, 2592, 1944},
+        {"no file", false, 0, false, 0, 2592, 1944},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(camera.c_str());
+        Device().m_BigMode = false;
+        WriteIni("[p]\r\nSetRes=0\r\n");
+        CameraConfig saved;
+        saved.m_Format.m_Resolution = c.saved;
+        saved.m_Camera = 4;  // a field the engine leaves as the file gave it
+        if (c.saveFile) {
+            ASSERT_EQ(1, saved.SaveFile(nullptr));
+        }
+
+        m_Camera = std::make_unique<CCamera>();
+        ASSERT_FALSE(m_Camera->KeptSetRes());
+        if (c.team) {
+            ASSERT_EQ(1, Device().SaveTeam(1));
+        }
+        // The pin's calls for one stream: its format query, then the streaming thread's.
+        CameraConfig record;
+        ASSERT_EQ(1, m_Camera->GetConfig(&record));
+        EXPECT_EQ(c.expected, record.m_Format.m_Resolution);
+        ASSERT_EQ(1, m_Camera->Init(0));
+        ASSERT_EQ(1, m_Camera->Play());
+        ASSERT_EQ(1, m_Camera->GetConfig(&record));
+        std::vector<unsigned char> frame(std::size_t(c.width) * c.height * 3);
+        EXPECT_EQ(int(frame.size()), m_Camera->GetImage(nullptr, 0));
+        EXPECT_EQ(0, m_Camera->GetImage(frame.data(), int(frame.size())));
+        BITMAPINFOHEADER header = {};
+        ASSERT_EQ(1, m_Camera->GetImageInfo(&header));
+        EXPECT_EQ(c.width, header.biWidth);
+        EXPECT_EQ(c.height, header.biHeight);
+        EXPECT_EQ(double(c.expected), QuillonSim_ReadSetting("Resolution"));
+        m_Camera->Stop();
+        m_Camera->UnInit();
+        m_Camera.reset();
+
+        CameraConfig after;
+        ASSERT_EQ(1, after.LoadFile(nullptr));
+        EXPECT_EQ(c.expected, after.m_Format.m_Resolution);
+        EXPECT_EQ(c.saveFile ? 4 : 0, after.m_Camera);
+        EXPECT_EQ(94u, support::ReadSavedConfiguration().size());
+    }
+}
+
 // ---- "SetRes" ----
 
 TEST_F(EngineTest, SetResIsOnWithoutASectionAndRoundTrips) {

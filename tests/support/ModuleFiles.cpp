@@ -12,14 +12,18 @@ namespace {
 
 std::string LocalIniPath() { return platform::LocalPath(platform::SettingsFilePath()); }
 
-}  // namespace
+std::string SavedConfigurationPath() { return platform::LocalPath(platform::TempFolder() + "Strata-V Camera.config"); }
 
-std::string ReadIni() {
-    std::ifstream in(LocalIniPath(), std::ios::binary);
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
 }
+
+}  // namespace
+
+std::string ReadIni() { return ReadAll(LocalIniPath()); }
 
 void WriteIni(const std::string& text) {
     platform::CreateFolder(platform::SettingsFolder());
@@ -29,8 +33,8 @@ void WriteIni(const std::string& text) {
 
 void RemoveIni() { std::remove(LocalIniPath().c_str()); }
 
-void RemoveSavedConfiguration() {
-    std::remove(platform::LocalPath(platform::TempFolder() + "Strata-V Camera.config").c_str());
-}
+void RemoveSavedConfiguration() { std::remove(SavedConfigurationPath().c_str()); }
+
+std::string ReadSavedConfiguration() { return ReadAll(SavedConfigurationPath()); }
 
 }  // namespace support

@@ -13,5 +13,7 @@ void RemoveIni();
 
 // The configuration record the engine saves in the temporary folder.
 void RemoveSavedConfiguration();
+// Its bytes, empty when there is none.
+std::string ReadSavedConfiguration();
 
 }  // namespace support
