@@ -90,6 +90,34 @@ TEST_F(EngineTest, ConstructionPutsTheCameraAtTheSavedResolution) {
     }
 }
 
+// The pins accept only the record's resolution: an index the camera does not list is
+// reported as the camera's own, and the stream's save then records that one.
+TEST_F(EngineTest, GetConfigReportsOnlyAResolutionTheCameraLists) {
+    const struct {
+        const char* name;
+        int saved;
+        int expected;  // the camera starts at 3
+    } cases[] = {{"listed", 1, 1}, {"beyond the list", 5, 3}, {"negative: enumerate all", -1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(kFiveResolutions);
+        CameraConfig saved;
+        saved.m_Format.m_Resolution = c.saved;
+        saved.m_Camera = 2;
+        ASSERT_EQ(1, saved.SaveFile(nullptr));
+        m_Camera = std::make_unique<CCamera>();
+        CameraConfig record;
+        ASSERT_EQ(1, m_Camera->GetConfig(&record));
+        EXPECT_EQ(c.expected, record.m_Format.m_Resolution);
+        ASSERT_EQ(1, m_Camera->Init(0));
+        m_Camera.reset();
+        CameraConfig after;
+        ASSERT_EQ(1, after.LoadFile(nullptr));
+        EXPECT_EQ(c.expected, after.m_Format.m_Resolution);
+        EXPECT_EQ(2, after.m_Camera);
+    }
+}
+
 // The pin may set a format before streaming; the request must reach the camera also
 // when construction found nothing to move (saved resolution equal to the camera's).
 TEST_F(EngineTest, SetConfigRightAfterConstructionReachesTheCamera) {
