@@ -148,16 +148,16 @@ int CCamera::Stop() {
 int CCamera::GetConfig(CameraConfig* config) {
     platform::DebugOutput("CCamera::GetConfig");
     if (!config) return 0;
-    config->LoadFile(nullptr);
+    const bool loaded = config->LoadFile(nullptr) != 0;
 
     platform::AutoLock hold(m_Lock);
     CameraDevice& device = Device();
-    // The record's resolution is the pins' choice, but one this camera does not list
-    // (another camera's record, a damaged file) would leave them no type to accept: the
-    // camera's own stands in, and the next save records it. A negative one still asks
-    // the pins for the whole list.
+    // The record's resolution is the pins' choice, but none at all (no file yet) or one
+    // this camera does not list (another camera's record, a damaged file) would leave them
+    // no type to accept: the camera's own stands in, and the next save records it. A
+    // negative one still asks the pins for the whole list.
     const int resolutions = device.GetResolutionCount();
-    if (resolutions > 0 && config->m_Format.m_Resolution >= resolutions)
+    if (resolutions > 0 && (!loaded || config->m_Format.m_Resolution >= resolutions))
         config->m_Format.m_Resolution = device.GetResolution();
     int team = device.GetTeamIndex();
     // A running stream keeps its resolution whatever the team carries (LoadTeam).

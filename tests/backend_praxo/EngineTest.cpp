@@ -90,21 +90,27 @@ TEST_F(EngineTest, ConstructionPutsTheCameraAtTheSavedResolution) {
     }
 }
 
-// The pins accept only the record's resolution: an index the camera does not list is
-// reported as the camera's own, and the stream's save then records that one.
+// The pins accept only the record's resolution: no record yet, or an index the camera
+// does not list, is reported as the camera's own, and the stream's save then records it.
 TEST_F(EngineTest, GetConfigReportsOnlyAResolutionTheCameraLists) {
     const struct {
         const char* name;
         int saved;
         int expected;  // the camera starts at 3
-    } cases[] = {{"listed", 1, 1}, {"beyond the list", 5, 3}, {"negative: enumerate all", -1, -1}};
+        bool noFile = false;  // no record saved yet: the caller's record says 0
+    } cases[] = {{"listed", 1, 1},
+                 {"beyond the list", 5, 3},
+                 {"negative: enumerate all", -1, -1},
+                 {"no record yet", 0, 3, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetWorld(kFiveResolutions);
         CameraConfig saved;
         saved.m_Format.m_Resolution = c.saved;
         saved.m_Camera = 2;
-        ASSERT_EQ(1, saved.SaveFile(nullptr));
+        if (!c.noFile) {
+            ASSERT_EQ(1, saved.SaveFile(nullptr));
+        }
         m_Camera = std::make_unique<CCamera>();
         CameraConfig record;
         ASSERT_EQ(1, m_Camera->GetConfig(&record));
@@ -114,7 +120,9 @@ TEST_F(EngineTest, GetConfigReportsOnlyAResolutionTheCameraLists) {
         CameraConfig after;
         ASSERT_EQ(1, after.LoadFile(nullptr));
         EXPECT_EQ(c.expected, after.m_Format.m_Resolution);
-        EXPECT_EQ(2, after.m_Camera);
+        if (!c.noFile) {
+            EXPECT_EQ(2, after.m_Camera);
+        }
     }
 }
 

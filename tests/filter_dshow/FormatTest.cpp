@@ -190,7 +190,9 @@ TEST_F(FormatTest, OnlyTheRecordsResolutionMatches) {
         {"element 0 while the record names 1", 1, VideoType(2592, 1944), E_INVALIDARG},
         {"negative record: element 0", -1, VideoType(2592, 1944), S_OK},
         {"negative record: element 1", -1, VideoType(1920, 1080), E_INVALIDARG},
-        {"record past the list", 7, VideoType(2592, 1944), E_INVALIDARG},
+        // An index the camera does not list stands for the camera's own (here the first).
+        {"record past the list: the camera's element", 7, VideoType(2592, 1944), S_OK},
+        {"record past the list: another element", 7, VideoType(1920, 1080), E_INVALIDARG},
         {"format block too short for a header", 1, shortBlock, E_INVALIDARG},
         {"other subtype", 1, otherSubtype, E_INVALIDARG},
         {"other bit depth", 1, otherDepth, E_INVALIDARG},
