@@ -1,8 +1,8 @@
 // The resolution a user chose survives into the next stream when the "Setting" question
 // is off, for either deliverable (TEST_DELIVERABLE): a graph built over a record file
 // that names it streams at it, and the file still names it afterwards. The camera comes
-// up at its first, largest entry each time, as it does in a new process. Vantorel.dll
-// takes an index the camera does not list for the camera's own.
+// up at the entry its description names each time, as it does in a new process. An index
+// the camera does not list, or no record at all, stands for the camera's own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,20 +16,22 @@ namespace {
 
 using namespace integration;
 
-const char* const kPraxoCamera = "cameras = 1\n[camera]\nresolutions = 2592X1944, 1280X960, 640X480\nresolution = 0\n";
-const char* const kQuillonCamera =
-    "cameras = 1\n[camera]\nmodel = PVM500\nresolutions = 2592X1944, 1280X960, 640X480\nresolution = 0\n";
-
 bool Vantorel() { return support::TestedDeliverable().vantorel; }
+
+std::string Camera(int startsAt) {
+    return std::string("cameras = 1\n[camera]\n") + (Vantorel() ? "model = PVM500\n" : "") +
+           "resolutions = 2592X1944, 1280X960, 640X480\nresolution = " + std::to_string(startsAt) + "\n";
+}
 
 class SavedResolution : public RegisteredDeliverable<> {
 protected:
     // Called while no filter exists: a camera at its own resolution, no record file.
-    void FreshCamera() {
+    void FreshCamera(int startsAt) {
+        const std::string camera = Camera(startsAt);
         if (Vantorel())
-            ASSERT_EQ(QuillonSim_Reset(kQuillonCamera), 1);
+            ASSERT_EQ(QuillonSim_Reset(camera.c_str()), 1);
         else
-            ASSERT_EQ(PraxoSim_Reset(kPraxoCamera), 1);
+            ASSERT_EQ(PraxoSim_Reset(camera.c_str()), 1);
         PrepareSettings(0);
     }
 };
@@ -37,23 +39,28 @@ protected:
 TEST_F(SavedResolution, AStreamWithoutTheQuestionRunsAtTheSavedResolutionAndKeepsIt) {
     struct Case {
         const char* name;
-        int saved;
+        int startsAt;  // the camera's own resolution
+        int saved;     // kNoRecord: no file
         int expected;
         FrameSize size;
-        bool vantorelOnly;  // NX7Filter's pins accept only the record's index, even an unlisted one
     };
+    constexpr int kNoRecord = -100;
     const Case cases[] = {
-        {"the chosen 1280X960", 1, 1, {1280, 960}, false},
-        {"an index the camera does not list", 7, 0, {2592, 1944}, true},
+        {"the chosen 1280X960", 0, 1, 1, {1280, 960}},
+        {"an index the camera does not list", 0, 7, 0, {2592, 1944}},
+        {"no record, a camera at 1280X960", 1, kNoRecord, 1, {1280, 960}},
+        {"no record, a camera at 640X480", 2, kNoRecord, 2, {640, 480}},
     };
     for (const Case& c : cases) {
-        if (c.vantorelOnly && !Vantorel()) continue;
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(FreshCamera());
-        CameraConfig saved;
-        saved.m_Format.m_Resolution = c.saved;
-        saved.m_Camera = 3;  // kept as the file gave it
-        ASSERT_EQ(saved.SaveFile(nullptr), 1);
+        ASSERT_NO_FATAL_FAILURE(FreshCamera(c.startsAt));
+        const bool recorded = c.saved != kNoRecord;
+        if (recorded) {
+            CameraConfig saved;
+            saved.m_Format.m_Resolution = c.saved;
+            saved.m_Camera = 3;  // kept as the file gave it
+            ASSERT_EQ(saved.SaveFile(nullptr), 1);
+        }
         {
             SampleRecorder capture(4), preview;
             CaptureGraph graph;
@@ -77,7 +84,9 @@ TEST_F(SavedResolution, AStreamWithoutTheQuestionRunsAtTheSavedResolutionAndKeep
         CameraConfig after;
         ASSERT_EQ(after.LoadFile(nullptr), 1);
         EXPECT_EQ(after.m_Format.m_Resolution, c.expected);
-        EXPECT_EQ(after.m_Camera, 3);
+        if (recorded) {
+            EXPECT_EQ(after.m_Camera, 3);
+        }
         EXPECT_EQ(support::ReadSavedConfiguration().size(), 94u);
     }
 }
