@@ -74,6 +74,10 @@ struct Library {
     bool unpaced = false;
     uint64_t generation = 0;
     uintptr_t lastToken = 0; // never reset, so handles of an earlier run stay invalid
+    // Texts handed out since Api_Init. Api_Uninit overwrites them and keeps their memory
+    // until the next reset, so a caller that kept one reads garbage, not freed memory.
+    std::vector<std::unique_ptr<std::string>> texts;
+    std::vector<std::unique_ptr<std::string>> spentTexts;
 };
 
 Library& Lib() {
@@ -230,6 +234,22 @@ int ServeOpen(const char* name, const std::string& args, PRAXO_HANDLE h, Body bo
 
 const char* OrNull(const char* text) { return text ? text : "(null)"; }
 
+const char* HandOut(Library& lib, const char* text) {
+    for (const std::unique_ptr<std::string>& t : lib.texts) {
+        if (*t == text) return t->c_str();
+    }
+    lib.texts.push_back(std::make_unique<std::string>(text));
+    return lib.texts.back()->c_str();
+}
+
+void SpendTexts(Library& lib) {
+    for (std::unique_ptr<std::string>& t : lib.texts) {
+        std::fill(t->begin(), t->end(), '#');
+        lib.spentTexts.push_back(std::move(t));
+    }
+    lib.texts.clear();
+}
+
 } // namespace
 } // namespace praxosim
 
@@ -252,6 +272,7 @@ int PRAXO_Api_Init(PRAXO_INIT* init) {
 int PRAXO_Api_Uninit(void) {
     return Serve("PRAXO_Api_Uninit", "", [](Library& lib) -> int {
         for (const std::unique_ptr<Device>& d : lib.devices) CloseDevice(lib, *d);
+        SpendTexts(lib);
         lib.initialised = false;
         return kOk;
     });
@@ -308,7 +329,7 @@ int PRAXO_Dev_GetInfoEx(uint32_t cameraIndex, PRAXO_INFO* info) {
         int32_t value = 0;
         const char* text = info->text;
         const int status = dev.camera.GetInfo(info->id, info->argument, value, text);
-        if (status == kOk) info->text = text;
+        if (status == kOk && text) info->text = HandOut(lib, text);
         return status;
     });
 }
@@ -497,6 +518,8 @@ int PraxoSim_Reset(const char* description) {
     ++lib.generation;
     lib.wake.notify_all();
     lib.devices.clear();
+    lib.texts.clear();
+    lib.spentTexts.clear();
     lib.initialised = false;
     lib.haveFolder = false;
     lib.folder.clear();

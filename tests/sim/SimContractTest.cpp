@@ -396,4 +396,19 @@ TEST_F(ContractTest, CallsLeaveWhatTheyDoNotPromiseAsTheCallerGaveIt) {
     EXPECT_EQ(-8, reading);
 }
 
+// A name is the library's until Api_Uninit: after it, a kept pointer reads no name.
+TEST_F(ContractTest, NameTextLastsUntilUninit) {
+    PRAXO_INFO name{PRAXO_INFO_NAME, 0, nullptr, 0};
+    ASSERT_EQ(1, PRAXO_Dev_GetInfoEx(0, &name));
+    const char* kept = name.text;
+    ASSERT_EQ(1, PRAXO_Dev_GetInfoEx(0, &name));
+    EXPECT_STREQ("NX7-CAM.0000042", name.text);
+    EXPECT_STREQ("NX7-CAM.0000042", kept);
+    Close();
+    EXPECT_STRNE("NX7-CAM.0000042", kept);
+    Describe(kSmallCamera);
+    ASSERT_EQ(1, PRAXO_Dev_GetInfoEx(0, &name));
+    EXPECT_STREQ("NX7-CAM.0000042", name.text);
+}
+
 }  // namespace
