@@ -1,6 +1,6 @@
 // Any frame record as a library hands it back after a wait (header length, width,
-// height), over a buffer of the size its allocation record and the camera's largest
-// listed resolution claim, judged and copied as the drawing thread copies it.
+// height), over a buffer of the size the camera's largest listed resolution and the
+// library's header claim, judged and copied as the drawing thread copies it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,15 +38,13 @@ uint64_t Bytes(const PRAXO_FRAME& frame) { return uint64_t(frame.width) * frame.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t fields[kFields] = {};
     std::memcpy(fields, data, size < kFields ? size : kFields);
-    const PRAXO_FRAME allocated = Record(fields);
     PRAXO_FRAME frame = Record(fields + 6);
     const uint64_t largest = uint64_t(Word(fields + 12)) * Word(fields + 14) * 3;
     const std::size_t capacity = Word(fields + 16) | std::size_t(fields[18] & 0x3F) << 16;
     const bool nullBuffer = (fields[19] & 1) != 0;
 
-    const uint64_t claimed = FramePixels::BufferBytes(allocated, largest);
-    Check(claimed >= allocated.headerLength + Bytes(allocated) && claimed >= allocated.headerLength + largest,
-          "the buffer holds less than its allocation claims");
+    const uint64_t claimed = FramePixels::BufferBytes(largest);
+    Check(claimed >= FramePixels::kHeaderRoom + largest, "the buffer holds less than the largest frame and its header");
 
     // The library's buffer, filled with the input's remaining bytes.
     const std::size_t bufferBytes = std::size_t(claimed <= kLargestBuffer ? claimed : claimed % kLargestBuffer);

@@ -93,8 +93,13 @@ int32_t Camera::CapaValue(int32_t id) const {
     }
 }
 
+// A refused query leaves the caller's fields as they were.
 int Camera::GetCapaAttr(int32_t id, int32_t& minimum, int32_t& maximum) const {
-    return HasCapa(id, minimum, maximum) ? kOk : kUnsupported;
+    int32_t lo = 0, hi = 0;
+    if (!HasCapa(id, lo, hi)) return kUnsupported;
+    minimum = lo;
+    maximum = hi;
+    return kOk;
 }
 
 int Camera::GetCapa(int32_t id, int32_t& value) {

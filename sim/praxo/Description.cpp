@@ -164,6 +164,7 @@ bool ApplyCameraKey(CameraModel& cam, const std::string& key, const std::string&
     if (key == "faulty_ranges") return ParseBool(value, cam.faultyRanges);
     if (key == "reported_sizes") return ParseSizes(value, cam.reportedSizes);
     if (key == "frame_record") return ParseFrameRecord(value, cam);
+    if (key == "header_length") return ParseInt(value, cam.headerLength) && cam.headerLength >= 0 && cam.headerLength <= 65535;
     if (key == "resolutions") {
         cam.resolutions.clear();
         for (const std::string& item : SplitList(value)) {

@@ -40,6 +40,8 @@ struct CameraModel {
     bool flatField = false;
     bool monochrome = false;
     std::array<PropertyRange, kPropertySlots> properties{};
+    // Bytes before the pixels in every frame buffer, as each frame wait reports them.
+    int headerLength = 64;
     // A faulty camera: sizes the info query reports per resolution instead of the
     // labels' (empty: the labels'), and what each frame wait writes into the record's
     // header length, width and height instead of the frame's own.

@@ -28,7 +28,8 @@ namespace {
 using simcommon::Format;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kHeaderLength = 32;
+// The header's own fields; a shorter header keeps as many of them as fit.
+constexpr size_t kHeaderFields = 13;
 
 // ---- devices ---------------------------------------------------------------------------
 
@@ -36,9 +37,10 @@ constexpr uint16_t kHeaderLength = 32;
 // the next one is drawn. Sized for the largest resolution, so a resolution change
 // during capture needs no new memory. Touched only under its own lock.
 struct FrameStore {
-    explicit FrameStore(size_t pixelBytes) {
-        for (std::vector<uint8_t>& b : buffers) b.assign(kHeaderLength + pixelBytes, 0);
+    FrameStore(uint16_t header, size_t pixelBytes) : headerLength(header) {
+        for (std::vector<uint8_t>& b : buffers) b.assign(header + pixelBytes, 0);
     }
+    const uint16_t headerLength;
     std::mutex mutex;
     Picture picture;
     std::vector<uint8_t> buffers[2];
@@ -72,6 +74,10 @@ struct Library {
     bool unpaced = false;
     uint64_t generation = 0;
     uintptr_t lastToken = 0; // never reset, so handles of an earlier run stay invalid
+    // Texts handed out since Api_Init. Api_Uninit overwrites them and keeps their memory
+    // until the next reset, so a caller that kept one reads garbage, not freed memory.
+    std::vector<std::unique_ptr<std::string>> texts;
+    std::vector<std::unique_ptr<std::string>> spentTexts;
 };
 
 Library& Lib() {
@@ -155,14 +161,16 @@ std::string NativeFolder(const char* folder) {
     return path;
 }
 
-void WriteHeader(uint8_t* header, uint32_t counter, int width, int height) {
-    std::memset(header, 0, kHeaderLength);
-    std::memcpy(header, "PXSM", 4);
-    std::memcpy(header + 4, &counter, 4);
+void WriteHeader(uint8_t* header, uint16_t length, uint32_t counter, int width, int height) {
+    uint8_t fields[kHeaderFields] = {};
+    std::memcpy(fields, "PXSM", 4);
+    std::memcpy(fields + 4, &counter, 4);
     uint16_t w = static_cast<uint16_t>(width), hgt = static_cast<uint16_t>(height);
-    std::memcpy(header + 8, &w, 2);
-    std::memcpy(header + 10, &hgt, 2);
-    header[12] = PRAXO_FORMAT_RGB24;
+    std::memcpy(fields + 8, &w, 2);
+    std::memcpy(fields + 10, &hgt, 2);
+    fields[12] = PRAXO_FORMAT_RGB24;
+    std::memset(header, 0, length);
+    std::memcpy(header, fields, std::min<size_t>(length, kHeaderFields));
 }
 
 void Deliver(FrameStore& store, const PictureLook& look, uint32_t counter, PRAXO_FRAME* frame) {
@@ -171,9 +179,9 @@ void Deliver(FrameStore& store, const PictureLook& look, uint32_t counter, PRAXO
     int index = store.next;
     store.next ^= 1;
     uint8_t* base = store.buffers[index].data();
-    store.picture.Render(base + kHeaderLength, store.targets[index], counter);
-    WriteHeader(base, counter, look.width, look.height);
-    frame->headerLength = kHeaderLength;
+    store.picture.Render(base + store.headerLength, store.targets[index], counter);
+    WriteHeader(base, store.headerLength, counter, look.width, look.height);
+    frame->headerLength = store.headerLength;
     frame->width = static_cast<uint16_t>(look.width);
     frame->height = static_cast<uint16_t>(look.height);
     frame->buffer = base;
@@ -226,6 +234,22 @@ int ServeOpen(const char* name, const std::string& args, PRAXO_HANDLE h, Body bo
 
 const char* OrNull(const char* text) { return text ? text : "(null)"; }
 
+const char* HandOut(Library& lib, const char* text) {
+    for (const std::unique_ptr<std::string>& t : lib.texts) {
+        if (*t == text) return t->c_str();
+    }
+    lib.texts.push_back(std::make_unique<std::string>(text));
+    return lib.texts.back()->c_str();
+}
+
+void SpendTexts(Library& lib) {
+    for (std::unique_ptr<std::string>& t : lib.texts) {
+        std::fill(t->begin(), t->end(), '#');
+        lib.spentTexts.push_back(std::move(t));
+    }
+    lib.texts.clear();
+}
+
 } // namespace
 } // namespace praxosim
 
@@ -248,6 +272,7 @@ int PRAXO_Api_Init(PRAXO_INIT* init) {
 int PRAXO_Api_Uninit(void) {
     return Serve("PRAXO_Api_Uninit", "", [](Library& lib) -> int {
         for (const std::unique_ptr<Device>& d : lib.devices) CloseDevice(lib, *d);
+        SpendTexts(lib);
         lib.initialised = false;
         return kOk;
     });
@@ -282,7 +307,12 @@ int PRAXO_Dev_GetInfo(PRAXO_HANDLE h, PRAXO_INFO* info) {
     return ServeOpen("PRAXO_Dev_GetInfo", info ? Format("%d %d", info->id, info->argument) : "(no record)", h,
                      [&](Library&, Device& dev) -> int {
                          if (!info) return kBadArgument;
-                         return dev.camera.GetInfo(info->id, info->argument, info->value, info->text);
+                         // This query gives the value only; a text comes from GetInfoEx.
+                         int32_t value = info->value;
+                         const char* text = nullptr;
+                         const int status = dev.camera.GetInfo(info->id, info->argument, value, text);
+                         if (status == kOk) info->value = value;
+                         return status;
                      });
 }
 
@@ -295,7 +325,12 @@ int PRAXO_Dev_GetInfoEx(uint32_t cameraIndex, PRAXO_INFO* info) {
         if (!info || cameraIndex >= lib.devices.size()) return kBadArgument;
         const Device& dev = *lib.devices[cameraIndex];
         if (dev.removed) return kCameraGone;
-        return dev.camera.GetInfo(info->id, info->argument, info->value, info->text);
+        // This query gives the text only (the camera's name, id 9); values come from GetInfo.
+        int32_t value = 0;
+        const char* text = info->text;
+        const int status = dev.camera.GetInfo(info->id, info->argument, value, text);
+        if (status == kOk && text) info->text = HandOut(lib, text);
+        return status;
     });
 }
 
@@ -357,11 +392,11 @@ int PRAXO_Buf_Alloc(PRAXO_HANDLE h, PRAXO_FRAME* frame) {
     const std::string args = frame ? Format("%u %u", frame->requestedFormat, frame->allocation) : "(no record)";
     return ServeOpen("PRAXO_Buf_Alloc", args, h, [&](Library&, Device& dev) -> int {
         if (!frame || frame->requestedFormat != PRAXO_FORMAT_RGB24) return kBadArgument;
-        if (!dev.frames) dev.frames = std::make_shared<FrameStore>(LargestFrameBytes(dev.camera.Model()));
-        const Resolution& res = dev.camera.CurrentResolution();
-        frame->headerLength = kHeaderLength;
-        frame->width = static_cast<uint16_t>(res.width);
-        frame->height = static_cast<uint16_t>(res.height);
+        const CameraModel& model = dev.camera.Model();
+        if (!dev.frames)
+            dev.frames = std::make_shared<FrameStore>(static_cast<uint16_t>(model.headerLength), LargestFrameBytes(model));
+        // The buffer pointer is all an allocation promises: the header length and the
+        // size come with each frame, so the rest of the record stays the caller's.
         frame->buffer = dev.frames->buffers[0].data();
         return kOk;
     });
@@ -483,6 +518,8 @@ int PraxoSim_Reset(const char* description) {
     ++lib.generation;
     lib.wake.notify_all();
     lib.devices.clear();
+    lib.texts.clear();
+    lib.spentTexts.clear();
     lib.initialised = false;
     lib.haveFolder = false;
     lib.folder.clear();

@@ -280,7 +280,8 @@ int RecvMemSize(const char* name) {
 }
 
 int DataHeadLen(const char* name) {
-    return IntGetter("DataHeadLen", name, [](const Camera&) { return kImageHeaderLength; });
+    // Not the decoded image's pixel offset: only each image's own header gives that.
+    return IntGetter("DataHeadLen", name, [](const Camera&) { return 0; });
 }
 
 int GetRawData(unsigned char* buffer, int size, const char* name) {

@@ -101,12 +101,13 @@ void CameraDevice::StartSequence() {
         m_Running = 0;
         return;
     }
-    const uint64_t largest = LargestListedFrameBytes();
+    // The allocation fills in the buffer pointer only: what the record holds besides
+    // (the last run's frame, or anything at all) says nothing about this buffer.
+    m_FrameBufferBytes = FramePixels::BufferBytes(LargestListedFrameBytes());
     m_FrameRecord.buffer = nullptr;
     m_FrameRecord.requestedFormat = PRAXO_FORMAT_RGB24;
     m_FrameRecord.allocation = 1;
     PRAXO_Buf_Alloc(m_Handle, &m_FrameRecord);
-    m_FrameBufferBytes = FramePixels::BufferBytes(m_FrameRecord, largest);
     m_FrameDropped = false;
     PRAXO_Cap_Start(m_Handle, 0);
     m_DrawingEnded = std::move(ended);

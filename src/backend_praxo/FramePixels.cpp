@@ -1,6 +1,5 @@
 #include "backend_praxo/FramePixels.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -10,9 +9,7 @@ uint64_t FrameBytes(const PRAXO_FRAME& frame) { return uint64_t(frame.width) * f
 
 }  // namespace
 
-uint64_t FramePixels::BufferBytes(const PRAXO_FRAME& allocated, uint64_t largestFrameBytes) {
-    return allocated.headerLength + std::max(FrameBytes(allocated), largestFrameBytes);
-}
+uint64_t FramePixels::BufferBytes(uint64_t largestFrameBytes) { return kHeaderRoom + largestFrameBytes; }
 
 FramePixels FramePixels::Of(const PRAXO_FRAME& frame, uint64_t bufferBytes) {
     const uint64_t bytes = FrameBytes(frame);

@@ -170,12 +170,11 @@ int CameraDevice::ChangeResolution(int index) {
     int result;
     if (HasBigMode() && index == kBigIndex) {
         if (m_Resize.empty()) {
-            int head = DataHeadLen();
-            // A header length the library cannot mean still leaves room for any header
-            // the conversion accepts; the conversion checks the real one per frame.
-            if (head < 0 || head > kMaxHeadLength) head = kMaxHeadLength;
+            // The resize writes an image header before the pixels, and only each image
+            // says how long it is (a 16-bit offset): room for the longest one it can
+            // name. The conversion checks the real one per frame.
             try {
-                m_Resize.assign(std::size_t(head) + kBigFrameBytes, 0);
+                m_Resize.assign(std::size_t(kMaxHeadLength) + kBigFrameBytes, 0);
             } catch (const std::bad_alloc&) {
                 if (restart) StartAcquisition();
                 return 0;

@@ -63,10 +63,28 @@ TEST(FramePixelsTest, CopiesOnlyWhatTheBufferHolds) {
     EXPECT_EQ(nullptr, FramePixels::Of(Record(32, 64, 32, nullptr), 1u << 20).data);
 }
 
-TEST(FramePixelsTest, BufferHoldsTheAllocationOrTheLargestListedFrame) {
-    EXPECT_EQ(32u + 6144u, FramePixels::BufferBytes(Record(32, 64, 32, nullptr), 1536));
-    EXPECT_EQ(32u + 6144u, FramePixels::BufferBytes(Record(32, 32, 16, nullptr), 6144));
-    EXPECT_EQ(65535u + uint64_t(65535) * 65535 * 3, FramePixels::BufferBytes(Record(65535, 65535, 65535, nullptr), 0));
+// Nothing but the largest listed resolution sizes the library's buffer: any header up
+// to the library's own comes with a frame of that size, a longer one or a larger frame
+// does not fit.
+TEST(FramePixelsTest, BufferHoldsTheLargestListedFrameBehindTheLibrarysHeader) {
+    constexpr unsigned kRoom = unsigned(FramePixels::kHeaderRoom);
+    const struct {
+        const char* name;
+        unsigned header, width, height;
+        bool copied;
+    } cases[] = {
+        {"no header", 0, 64, 32, true},
+        {"the library's header", kRoom, 64, 32, true},
+        {"header one byte longer", kRoom + 1, 64, 32, false},
+        {"longer header before a smaller frame", kRoom + 64 * 3, 64, 31, true},
+        {"one row beyond the largest frame", 0, 64, 33, false},
+    };
+    uint8_t buffer[1] = {};
+    const uint64_t bytes = FramePixels::BufferBytes(64 * 32 * 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.copied, FramePixels::Of(Record(c.header, c.width, c.height, buffer), bytes).data != nullptr);
+    }
 }
 
 // The library's record after a wait is changed as the case says, from the fourth
@@ -121,7 +139,7 @@ int CountDrops(DebugCapture& debug) {
 // and the drawing thread goes on waiting for frames.
 TEST(FrameRecordTest, FrameThatDoesNotFitTheLibraryBufferIsDropped) {
     const Tampering cases[] = {
-        {"header one byte too long", 33, -1, -1},
+        {"header one byte too long", int(FramePixels::kHeaderRoom) + 1, -1, -1},
         {"width beyond every resolution", -1, 65535, -1},
         {"one row too many", -1, -1, kHeight + 1},
         {"all sizes at their largest", 65535, 65535, 65535},
@@ -165,7 +183,7 @@ TEST(FrameRecordTest, RecordsThatLieFromTheStartCopyNothing) {
     } cases[] = {
         {"frame far larger than the buffer", "frame_record = 32 65535 65535\n"},
         {"header longer than the buffer", "frame_record = 65535 64 32\n"},
-        {"header one byte too long", "frame_record = 33 64 32\n"},
+        {"header one byte too long", "frame_record = 65 64 32\n"},
         {"listed sizes that lie as well", "reported_sizes = 64 32, 65535 65535\nframe_record = 32 65535 65535\n"},
     };
     for (const auto& c : cases) {
@@ -186,6 +204,63 @@ TEST(FrameRecordTest, RecordsThatLieFromTheStartCopyNothing) {
         EXPECT_EQ(0u, signal.Count());
         for (std::size_t i = 0; i < output.size(); ++i) ASSERT_EQ(0x5A, output[i]) << "byte " << i;
         EXPECT_EQ(1, CountDrops(debug));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the frame record holds when capture starts: the allocation fills in the buffer
+// pointer only, so the rest is whatever the record held before.
+struct RecordBefore {
+    const char* name;
+    unsigned header, width, height;
+};
+
+// Every listed resolution streams, the largest first (as a host's first capture does),
+// whatever the record held before the allocation and whatever header the library puts
+// before its frames; the pixels land in the engine's buffer from the first byte.
+TEST(FrameRecordTest, FramesFlowAtEveryListedResolutionWhateverTheRecordHeldBefore) {
+    const char* const headers[] = {"", "header_length = 0\n", "header_length = 16\n"};
+    const RecordBefore befores[] = {
+        {"cleared", 0, 0, 0},
+        {"garbage", 0xFFFF, 0xFFFF, 0xFFFF},
+        {"a longer header than any buffer", 0xFFFF, 1, 1},
+    };
+    const struct {
+        int index, width, height;
+    } resolutions[] = {{0, 136, 102}, {2, 48, 16}, {1, 96, 48}, {0, 136, 102}};
+    constexpr std::size_t kLargestBytes = 136 * 102 * 3;
+    for (const char* header : headers) {
+        for (const RecordBefore& before : befores) {
+            SCOPED_TRACE(std::string(before.name) + ", " + (*header ? header : "the library's header\n"));
+            ResetWorld((std::string("cameras = 1\n[camera]\nname = ABC\nresolutions = 136X102, 96X48, 48X16\n") + header).c_str());
+            PraxoSim_SetUnpaced(1);
+            CameraDevice device;
+            device.Open();
+            device.m_FrameRecord.headerLength = static_cast<uint16_t>(before.header);
+            device.m_FrameRecord.width = static_cast<uint16_t>(before.width);
+            device.m_FrameRecord.height = static_cast<uint16_t>(before.height);
+            std::vector<unsigned char> output(2 * kLargestBytes, 0);
+            FrameSignal signal;
+            device.SetOutput(&output, output.data(), output.size(), &signal);
+            DebugCapture debug;
+            for (const auto& r : resolutions) {
+                SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
+                ASSERT_EQ(1, device.SetResolution(r.index));
+                std::fill(output.begin(), output.end(), 0);
+                const uint64_t published = signal.Count();
+                device.ToggleCapture();
+                for (int i = 0; i < 500 && signal.Count() < published + 3; ++i) platform::SleepMs(10);
+                device.ToggleCapture();
+                EXPECT_GE(signal.Count(), published + 3);
+                EXPECT_GE(PraxoSim_FrameCounterAt(output.data(), r.width, r.height, 0, 0), 1);
+            }
+            device.SetOutput(&output, nullptr, 0);
+            device.Close();
+            EXPECT_EQ(0, CountDrops(debug));
+        }
     }
 }
 

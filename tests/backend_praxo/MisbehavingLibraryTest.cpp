@@ -131,10 +131,12 @@ std::vector<AbsurdCase> AbsurdCases() {
     return {
         {"name of 300 characters", CameraWith("name = " + std::string(300, 'N') + "\n"), 1, frame, true, 2, nullptr},
         {"twelve resolutions", CameraWith("resolutions = " + twelve + "\nresolution = 0\n"), 1, 16 * 8 * 3, true, 10, nullptr},
-        {"width and height 0", CameraWith("reported_sizes = 0 0, 0 0\n"), 1, 0, true, 2, "CCamera::Init: no frame size [0,0]\n"},
+        // Without a size the camera lists, nothing says how much the library's buffer
+        // holds: no frame is read from it.
+        {"width and height 0", CameraWith("reported_sizes = 0 0, 0 0\n"), 1, 0, false, 2, "CCamera::Init: no frame size [0,0]\n"},
         {"width and height 65535", CameraWith("reported_sizes = 65535 65535, 65535 65535\n"), 0, 0, false, 2,
          "CCamera::Init: frame size [65535,65535] too large\n"},
-        {"negative sizes", CameraWith("reported_sizes = -64 -32, -32 -16\n"), 1, 0, true, 2,
+        {"negative sizes", CameraWith("reported_sizes = -64 -32, -32 -16\n"), 1, 0, false, 2,
          "CCamera::Init: no frame size [-64,-32]\n"},
         {"a frame record far larger than the buffer", CameraWith("frame_record = 32 65535 65535\n"), 1, frame, false, 2,
          nullptr},

@@ -99,7 +99,7 @@ TEST_F(DeviceTest, EnlargedModeTwiceKeepsOneResizeBuffer) {
     EXPECT_TRUE(m_Device.m_BigMode);
     EXPECT_EQ(2, m_Device.GetResolution());
     EXPECT_EQ(0.0, QuillonSim_ReadSetting("Resolution"));
-    const std::size_t size = std::size_t(m_Device.DataHeadLen()) + 17978112u;
+    const std::size_t size = std::size_t(64 * 1024) + 17978112u;
     ASSERT_EQ(size, m_Device.m_Resize.size());
     const unsigned char* buffer = m_Device.m_Resize.data();
 
@@ -114,10 +114,10 @@ TEST_F(DeviceTest, EnlargedModeTwiceKeepsOneResizeBuffer) {
     EXPECT_EQ(buffer, m_Device.m_Resize.data());
 }
 
-// The library's header length sizes the resize buffer; one it cannot mean gives the
-// room of the largest header the conversion accepts.
-TEST_F(DeviceTest, AnAbsurdHeaderLengthStillSizesTheResizeBuffer) {
-    for (int head : {-7, 64 * 1024 + 1}) {
+// The library's header length says nothing of the images it writes: whatever it
+// answers, the resize buffer has room for the longest header an image can name.
+TEST_F(DeviceTest, TheResizeBufferHoldsAnyHeaderWhateverTheHeaderLengthSays) {
+    for (int head : {-7, 0, 16, 32, 64 * 1024 + 1}) {
         SCOPED_TRACE(head);
         CameraDevice device;
         ResetWorld(OneCamera("VividarII.200.7", "1920X1080, 1280X720, 640X480").c_str());

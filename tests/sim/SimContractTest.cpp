@@ -350,3 +350,65 @@ TEST_F(ContractTest, RemovedCameraFailsDeviceCalls) {
 }
 
 } // namespace
+
+namespace {
+
+// Out-fields a call does not promise stay as the caller gave them: a refused query
+// writes nothing, and each info query fills only its own field.
+TEST_F(ContractTest, CallsLeaveWhatTheyDoNotPromiseAsTheCallerGaveIt) {
+    static const char kMine[] = "caller's";
+    PRAXO_INFO info{PRAXO_INFO_PRODUCT, 77, kMine, 0};
+    ASSERT_EQ(1, PRAXO_Dev_GetInfo(m_Handle, &info));
+    EXPECT_EQ(kMine, info.text);
+    info = PRAXO_INFO{PRAXO_INFO_NAME, 77, kMine, 0};
+    ASSERT_EQ(1, PRAXO_Dev_GetInfo(m_Handle, &info));
+    EXPECT_EQ(77, info.value);
+    EXPECT_EQ(kMine, info.text);
+    info = PRAXO_INFO{PRAXO_INFO_NAME, 77, nullptr, 0};
+    ASSERT_EQ(1, PRAXO_Dev_GetInfoEx(0, &info));
+    EXPECT_EQ(77, info.value);
+    info = PRAXO_INFO{PRAXO_INFO_WIDTH, 77, kMine, 5};
+    EXPECT_EQ(PRAXOSIM_BAD_ARGUMENT, PRAXO_Dev_GetInfo(m_Handle, &info));
+    EXPECT_EQ(77, info.value);
+
+    PRAXO_CAPA_ATTR capa{77, -5, -6, {}};
+    EXPECT_EQ(PRAXOSIM_UNSUPPORTED, PRAXO_Capa_GetAttr(m_Handle, &capa));
+    EXPECT_EQ(-5, capa.minimum);
+    EXPECT_EQ(-6, capa.maximum);
+    Describe("[camera]\nresolutions = 64X32\nspeeds = none\nauto_exposure = no\ngain = none\n");
+    for (int id : {PRAXO_CAPA_FRAME_SPEED, PRAXO_CAPA_AUTO_EXPOSURE}) {
+        capa = PRAXO_CAPA_ATTR{id, -5, -6, {}};
+        EXPECT_EQ(PRAXOSIM_UNSUPPORTED, PRAXO_Capa_GetAttr(m_Handle, &capa)) << id;
+        EXPECT_EQ(-5, capa.minimum) << id;
+        EXPECT_EQ(-6, capa.maximum) << id;
+    }
+    int32_t value = -7;
+    EXPECT_EQ(PRAXOSIM_UNSUPPORTED, PRAXO_Capa_GetValue(m_Handle, PRAXO_CAPA_AUTO_EXPOSURE, &value));
+    EXPECT_EQ(-7, value);
+    PRAXO_PROP_ATTR prop{PRAXO_PROP_GAIN, 0, -1, -2, -3, -4};
+    EXPECT_EQ(PRAXOSIM_UNSUPPORTED, PRAXO_Prop_GetAttr(m_Handle, &prop));
+    EXPECT_EQ(-1, prop.minimum);
+    EXPECT_EQ(-2, prop.maximum);
+    EXPECT_EQ(-3, prop.defaultValue);
+    EXPECT_EQ(-4, prop.step);
+    double reading = -8;
+    EXPECT_EQ(PRAXOSIM_UNSUPPORTED, PRAXO_Prop_GetValue(m_Handle, PRAXO_PROP_GAIN, &reading, 0));
+    EXPECT_EQ(-8, reading);
+}
+
+// A name is the library's until Api_Uninit: after it, a kept pointer reads no name.
+TEST_F(ContractTest, NameTextLastsUntilUninit) {
+    PRAXO_INFO name{PRAXO_INFO_NAME, 0, nullptr, 0};
+    ASSERT_EQ(1, PRAXO_Dev_GetInfoEx(0, &name));
+    const char* kept = name.text;
+    ASSERT_EQ(1, PRAXO_Dev_GetInfoEx(0, &name));
+    EXPECT_STREQ("NX7-CAM.0000042", name.text);
+    EXPECT_STREQ("NX7-CAM.0000042", kept);
+    Close();
+    EXPECT_STRNE("NX7-CAM.0000042", kept);
+    Describe(kSmallCamera);
+    ASSERT_EQ(1, PRAXO_Dev_GetInfoEx(0, &name));
+    EXPECT_STREQ("NX7-CAM.0000042", name.text);
+}
+
+}  // namespace

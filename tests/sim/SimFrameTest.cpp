@@ -281,3 +281,47 @@ TEST_F(FrameTest, AutoExposureFollowsTargetNotGain) {
 }
 
 } // namespace
+
+namespace {
+
+// The allocation gives the buffer pointer only: every other byte of the record is the
+// caller's, also what an earlier capture's frames left in it.
+TEST_F(FrameTest, AllocationWritesTheBufferPointerOnly) {
+    for (unsigned char fill : {0x00, 0xA5, 0xFF}) {
+        SCOPED_TRACE(int(fill));
+        Describe(kSmallCamera);
+        PRAXO_FRAME given;
+        std::memset(&given, fill, sizeof given);
+        given.requestedFormat = PRAXO_FORMAT_RGB24;
+        given.buffer = nullptr;
+        std::memcpy(&m_Frame, &given, sizeof given);
+        ASSERT_EQ(1, PRAXO_Buf_Alloc(m_Handle, &m_Frame));
+        EXPECT_NE(nullptr, m_Frame.buffer);
+        m_Frame.buffer = nullptr;
+        EXPECT_EQ(0, std::memcmp(&given, &m_Frame, sizeof given));
+        PRAXO_Buf_Release(m_Handle);
+    }
+}
+
+// Each wait reports the header the camera puts before its pixels; the described length
+// holds the header's own fields as far as they fit.
+TEST_F(FrameTest, HeaderLengthComesWithEachFrame) {
+    const struct {
+        const char* line;
+        int header;
+    } cases[] = {{"", 64}, {"header_length = 0\n", 0}, {"header_length = 5\n", 5}, {"header_length = 300\n", 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Describe((std::string(kSmallCamera) + c.line).c_str());
+        StartCapture();
+        Frame f = Wait();
+        ASSERT_EQ(1, f.status);
+        EXPECT_EQ(c.header, f.headerLength);
+        EXPECT_GE(f.UniformCounter(), 1);
+        if (c.header >= 4) {
+            EXPECT_EQ(0, std::memcmp(m_Frame.buffer, "PXSM", 4));
+        }
+    }
+}
+
+}  // namespace

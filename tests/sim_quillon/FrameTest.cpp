@@ -123,7 +123,7 @@ TEST_F(FrameTest, DecodedLayoutIsUprightRgb24) {
     EXPECT_EQ(640, d.header.width);
     EXPECT_EQ(480, d.header.height);
     EXPECT_EQ(3, d.image[9]);
-    EXPECT_EQ(DataHeadLen(s.c_str()), d.header.offset);
+    EXPECT_EQ(32, d.header.offset);
     EXPECT_LE(static_cast<size_t>(d.header.offset) + 640 * 480 * 3, d.image.size());
     EXPECT_EQ(3, QuillonSim_RawFrameCounter(d.raw.data(), static_cast<int>(d.raw.size())));
 
