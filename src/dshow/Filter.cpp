@@ -93,7 +93,13 @@ STDMETHODIMP CBaseFilter::GetState(DWORD /*dwMilliSecsTimeout*/, FILTER_STATE* S
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* pClock) {
     CAutoLock lock(m_pLock);
-    m_pClock = pClock;
+    ComPtr<IReferenceClock> previous;
+    {
+        platform::AutoLock clock(m_ClockLock);
+        previous = m_pClock;
+        m_pClock = pClock;
+    }
+    // The last reference to the old clock goes outside the clock lock.
     return S_OK;
 }
 
@@ -174,6 +180,16 @@ FILTER_STATE CBaseFilter::State() {
 HRESULT CBaseFilter::NotifyEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) {
     if (!m_pSink) return E_NOTIMPL;
     return m_pSink->Notify(eventCode, param1, param2);
+}
+
+bool CBaseFilter::ClockTime(REFERENCE_TIME* now) {
+    if (!now) return false;
+    ComPtr<IReferenceClock> clock;
+    {
+        platform::AutoLock hold(m_ClockLock);
+        clock = m_pClock;
+    }
+    return clock && SUCCEEDED(clock->GetTime(now));
 }
 
 CSource::CSource(LPCTSTR objectName, LPUNKNOWN outer, CLSID clsid, HRESULT* phr)

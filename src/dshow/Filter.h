@@ -9,6 +9,7 @@
 #include "dshow/ComPtr.h"
 #include "dshow/CritSec.h"
 #include "dshow/Unknown.h"
+#include "platform/Lock.h"
 
 class CBasePin;
 class CSourceStream;
@@ -62,6 +63,9 @@ public:
     FILTER_STATE State();
     // To the graph's IMediaEventSink; E_NOTIMPL outside a graph.
     HRESULT NotifyEvent(long eventCode, LONG_PTR param1, LONG_PTR param2);
+    // The reference clock's time; false without a clock. Takes no state lock: streaming
+    // threads and the host's callbacks on them ask while a state change holds it.
+    bool ClockTime(REFERENCE_TIME* now);
     IFilterGraph* GetFilterGraph() const { return m_pGraph; }
     CCritSec* StateLock() const { return m_pLock; }
 
@@ -70,11 +74,15 @@ protected:
     CLSID m_clsid;
     FILTER_STATE m_State = State_Stopped;
     REFERENCE_TIME m_tStart = 0;
-    ComPtr<IReferenceClock> m_pClock;
+    ComPtr<IReferenceClock> m_pClock;  // written under the state lock and m_ClockLock
     IFilterGraph* m_pGraph = nullptr;  // not AddRef'd: the graph holds us
     IMediaEventSink* m_pSink = nullptr;  // the graph's; not AddRef'd for the same reason
     std::wstring m_Name;  // given by JoinFilterGraph
     volatile LONG m_PinVersion = 1;
+
+private:
+    // Guards m_pClock for ClockTime alone; nothing is called and no lock taken under it.
+    platform::Lock m_ClockLock;
 };
 
 class CSource : public CBaseFilter {

@@ -147,6 +147,7 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
         }
         hr = FillBuffer(sample.Get());
         if (hr == S_OK) {
+            if (!PassOn(sample.Get())) continue;
             // Downstream refusing a sample ends delivery until the next command.
             if (Deliver(sample.Get()) != S_OK) return S_OK;
             continue;

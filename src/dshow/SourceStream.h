@@ -41,6 +41,9 @@ protected:
     virtual HRESULT OnThreadDestroy() { return S_OK; }
     // On the streaming thread, when delivery starts.
     virtual HRESULT OnThreadStartPlay() { return S_OK; }
+    // On the streaming thread, for each sample FillBuffer filled: false holds it back (it
+    // goes back to the allocator undelivered) and the loop goes on with the next.
+    virtual bool PassOn(IMediaSample* /*pSample*/) { return true; }
 
     enum Command { CMD_INIT, CMD_PAUSE, CMD_RUN, CMD_STOP, CMD_EXIT };
     // Streaming-thread side of the command channel.

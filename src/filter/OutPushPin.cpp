@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <amvideo.h>
+#include <evcode.h>
 #include <uuids.h>
 #include <cstddef>
 
@@ -222,6 +224,11 @@ STDMETHODIMP OutPushPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IConfigure) {
         TraceQualifiedOnly("+IConfigure");
         return GetInterface(static_cast<IConfigure*>(this), ppv);
+    }
+    // The preview pin streams throughout and stamps no times to control it by.
+    if (riid == IID_IAMStreamControl && m_Category == PIN_CATEGORY_CAPTURE) {
+        TraceQualifiedOnly("IAMStreamControl");
+        return GetInterface(static_cast<IAMStreamControl*>(this), ppv);
     }
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
@@ -818,4 +825,53 @@ STDMETHODIMP OutPushPin::SetConfig(CameraConfig* pConfig) {
         // GetMediaType makes the type it chooses the current one; no copy is needed here.
         return GetMediaType(0, nullptr) == S_OK ? S_OK : E_FAIL;
     });
+}
+
+// ---- IAMStreamControl -----------------------------------------------------------------
+
+namespace {
+
+std::optional<int64_t> ClockNow(CBaseFilter* filter) {
+    REFERENCE_TIME now = 0;
+    if (!filter->ClockTime(&now)) return std::nullopt;
+    return now;
+}
+
+}  // namespace
+
+STDMETHODIMP OutPushPin::StartAt(const REFERENCE_TIME* ptStart, DWORD dwCookie) {
+    Trace("OutPushPin::StartAt", "StartAt");
+    m_StreamControl.StartAt(ptStart, dwCookie);
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::StopAt(const REFERENCE_TIME* ptStop, BOOL bSendExtra, DWORD dwCookie) {
+    Trace("OutPushPin::StopAt", "StopAt");
+    m_StreamControl.StopAt(ptStop, bSendExtra != FALSE, dwCookie);
+    return S_OK;
+}
+
+STDMETHODIMP OutPushPin::GetInfo(AM_STREAM_INFO* pInfo) {
+    Trace("OutPushPin::GetInfo", "GetInfo");
+    if (!pInfo) return E_POINTER;
+    const StreamControl::Info info = m_StreamControl.GetInfo(ClockNow(m_pFilter));
+    pInfo->tStart = info.start;
+    pInfo->tStop = info.stop;
+    pInfo->dwStartCookie = info.startCookie;
+    pInfo->dwStopCookie = info.stopCookie;
+    pInfo->dwFlags = info.flags;
+    return S_OK;
+}
+
+bool OutPushPin::PassOn(IMediaSample*) {
+    // Judged at the clock time the frame was taken, not by the sample's own stamps, which
+    // count frame lengths from the stream's start.
+    const StreamControl::Verdict verdict = m_StreamControl.Judge(ClockNow(m_pFilter));
+    for (int i = 0; i < verdict.eventCount; ++i) {
+        const StreamControl::Event& event = verdict.events[i];
+        const long code =
+            event.kind == StreamControl::EventKind::Started ? EC_STREAM_CONTROL_STARTED : EC_STREAM_CONTROL_STOPPED;
+        m_pFilter->NotifyEvent(code, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), event.cookie);
+    }
+    return verdict.pass;
 }

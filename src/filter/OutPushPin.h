@@ -22,6 +22,7 @@
 #include "filter/IConfigure.h"
 #include "filter/SharedCamera.h"
 #include "filter/StreamClock.h"
+#include "filter/StreamControl.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 
@@ -41,7 +42,8 @@ class OutPushPin : public CSourceStream,
                    public ISpecifyPropertyPages,
                    public IKsPropertySet,
                    public IAMDroppedFrames,
-                   public IConfigure {
+                   public IConfigure,
+                   public IAMStreamControl {
 public:
     static constexpr int kMaxMediaTypes = 10;
 
@@ -100,6 +102,11 @@ public:
     STDMETHODIMP GetConfig(CameraConfig* pConfig) override;
     STDMETHODIMP SetConfig(CameraConfig* pConfig) override;
 
+    // IAMStreamControl, on the capture pin only: times are the filter's reference-clock times.
+    STDMETHODIMP StartAt(const REFERENCE_TIME* ptStart, DWORD dwCookie) override;
+    STDMETHODIMP StopAt(const REFERENCE_TIME* ptStop, BOOL bSendExtra, DWORD dwCookie) override;
+    STDMETHODIMP GetInfo(AM_STREAM_INFO* pInfo) override;
+
     // The pin-hosted settings dialog: creates it, runs its message loop until it is ended.
     static void Test_Thread(OutPushPin* pin);
     // Fills the pin-hosted dialog's controls from the record.
@@ -108,6 +115,10 @@ public:
     const GUID& Category() const { return m_Category; }
     LPCWSTR PinName() const { return m_PinName; }
     int MediaTypeCount() const { return static_cast<int>(m_MediaTypes.size()); }
+
+protected:
+    // Holds back the samples stream control does not let through and sends its events.
+    bool PassOn(IMediaSample* pSample) override;
 
 private:
     bool DialogConditionHolds(bool freshSetRes);
@@ -146,6 +157,9 @@ private:
     // AvgTimePerFrame of the host's last SetFormat (100-ns units; 0: none, the camera's
     // pace); read by the streaming thread at every sample.
     std::atomic<REFERENCE_TIME> m_HostInterval{0};
+    // Which samples the host's stream-control requests let through; the pin keeps filling
+    // from the camera while they are held back, so the first one let through is current.
+    StreamControl m_StreamControl;
     // Sharpens this stream's frames from OnThreadCreate to OnThreadDestroy when the
     // deliverable sharpens; used by the streaming thread only.
     std::unique_ptr<SharpenPool> m_SharpenPool;

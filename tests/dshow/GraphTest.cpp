@@ -2,6 +2,7 @@
 // renderer.
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ public:
         uint32_t frame = 0;
         std::memcpy(&frame, data, sizeof(frame));
         if (sample->GetActualDataLength() != kTestFrameBytes || frame <= lastFrame) badSamples++;
+        if (frame % 2 == 1) oddFrames++;
         lastFrame = frame;
         if (++samples == wanted) enough.Set();
         return S_OK;
@@ -55,6 +57,7 @@ public:
 
     std::atomic<int> samples{0};
     std::atomic<int> badSamples{0};
+    std::atomic<int> oddFrames{0};
     uint32_t lastFrame = 0;  // the pin's thread only
     int wanted = 0;
     platform::Event enough{platform::Event::ManualReset};
@@ -238,6 +241,46 @@ TEST_F(GraphTest, RefusedThreadStartRefusesPauseAndRun) {
     EXPECT_EQ(S_OK, control->Stop());
     EXPECT_EQ(2, source->threadsCreated);
     for (int i = 0; i < 2; ++i) EXPECT_FALSE(source->Stream(i)->ThreadExists());
+}
+
+TEST_F(GraphTest, SamplesThePinHoldsBackAreNotDeliveredAndTheLoopGoesOn) {
+    source->holdBackOddFrames = true;
+    RunUntilSamples(10);
+    EXPECT_EQ(S_OK, control->Stop());
+    for (auto& cb : callbacks) {
+        EXPECT_GE(cb.samples, 10);
+        EXPECT_EQ(0, cb.oddFrames);
+        EXPECT_EQ(0, cb.badSamples);
+    }
+}
+
+TEST_F(GraphTest, ClockTimeReadsTheFiltersClockWhileTheStateLockIsHeld) {
+    REFERENCE_TIME before = 0, after = 0;
+    ComPtr<IMediaFilter> graphFilter;
+    ASSERT_EQ(S_OK, graph.As(&graphFilter));
+    ASSERT_EQ(S_OK, graphFilter->SetSyncSource(nullptr));
+    EXPECT_FALSE(source->ClockTime(&before)) << "a time without a clock";
+    EXPECT_FALSE(source->ClockTime(nullptr));
+    ComPtr<IReferenceClock> clock;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                                     clock.ReleaseAndGetVoidAddress()));
+    ASSERT_EQ(S_OK, graphFilter->SetSyncSource(clock.Get()));
+    // A state change in progress on another thread holds the state lock.
+    platform::Event held{platform::Event::ManualReset}, done{platform::Event::ManualReset};
+    std::atomic<bool> waitedOut{false};
+    std::thread holder([&] {
+        CAutoLock lock(source->pStateLock());
+        held.Set();
+        waitedOut = !done.Wait(5000);
+    });
+    held.Wait();
+    EXPECT_TRUE(source->ClockTime(&before));
+    Sleep(20);
+    EXPECT_TRUE(source->ClockTime(&after));
+    done.Set();
+    holder.join();
+    EXPECT_FALSE(waitedOut) << "ClockTime waited for the state lock";
+    EXPECT_GT(after, before);
 }
 
 TEST_F(GraphTest, DisconnectIsRefusedWhileActive) {

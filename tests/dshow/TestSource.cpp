@@ -58,6 +58,8 @@ HRESULT TestStream::FillBuffer(IMediaSample* pSample) {
     return S_OK;
 }
 
+bool TestStream::PassOn(IMediaSample*) { return !(m_pSource->holdBackOddFrames && m_Frame % 2 == 1); }
+
 HRESULT TestStream::OnThreadCreate() {
     if (m_pSource->failThreadCreate) return E_FAIL;
     ++m_pSource->threadsCreated;

@@ -27,6 +27,7 @@ public:
     HRESULT FillBuffer(IMediaSample* pSample) override;
     HRESULT OnThreadCreate() override;
     HRESULT OnThreadDestroy() override;
+    bool PassOn(IMediaSample* pSample) override;
 
 private:
     TestSource* m_pSource;
@@ -43,6 +44,7 @@ public:
     TestStream* Stream(int i) { return static_cast<TestStream*>(GetPin(i)); }
 
     std::atomic<bool> failThreadCreate{false};
+    std::atomic<bool> holdBackOddFrames{false};
     std::atomic<int> threadsCreated{0};
     std::atomic<int> threadsDestroyed{0};
 
