@@ -17,7 +17,7 @@
 
 /* "Camera setting": the dialog the output pin hosts on a thread of its own. Its controls
  * and the settings panel (103) are numbered by src/settings_praxo/SettingsIds.h, the
- * shared pages (102, 104) by src/filter/PageIds.h, which it includes; the templates
+ * shared pages (102, 104) by src/filter/dialogs/PageIds.h, which it includes; the templates
  * include it, and there this template is IDD_PIN_SETTINGS. */
 #define IDD_CAMERA_SETTING 110
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "UnsharpMaskReference.h"
-#include "filter/SharpenPool.h"
-#include "filter/UnsharpMask.h"
+#include "filter/sharpen/SharpenPool.h"
+#include "filter/sharpen/UnsharpMask.h"
 
 namespace {
 

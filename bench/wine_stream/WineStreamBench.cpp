@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "GraphSupport.h"
-#include "filter/IConfigure.h"
+#include "filter/engine/IConfigure.h"
 #include "quillon/quillon_sim.h"
 
 namespace {

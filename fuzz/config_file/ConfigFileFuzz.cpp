@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "backend_praxo/CCamera.h"
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 #include "support/FuzzSupport.h"
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"

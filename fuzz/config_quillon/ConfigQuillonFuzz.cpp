@@ -13,7 +13,7 @@
 
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 #include "support/FuzzSupport.h"
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"

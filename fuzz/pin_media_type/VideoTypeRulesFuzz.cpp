@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "filter/VideoTypeRules.h"
+#include "filter/formats/VideoTypeRules.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "backend_praxo/SharedDevice.h"
-#include "filter/CameraConfig.h"
-#include "filter/CameraEngine.h"
-#include "filter/FrameSignal.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/CameraEngine.h"
+#include "filter/engine/FrameSignal.h"
 #include "platform/Lock.h"
 
 class CameraDevice;

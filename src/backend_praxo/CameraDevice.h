@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "backend_praxo/praxo_api.h"
-#include "filter/CameraEngine.h"
-#include "filter/FrameSignal.h"
+#include "filter/engine/CameraEngine.h"
+#include "filter/engine/FrameSignal.h"
 #include "platform/Event.h"
 #include "platform/Lock.h"
 #include "platform/Thread.h"

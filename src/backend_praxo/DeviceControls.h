@@ -3,7 +3,7 @@
 // page and the pin's dialog make, so the camera (and a team saved from it) holds what
 // either side set last, and the page reads it back when it fills.
 #include "backend_praxo/SharedDevice.h"
-#include "filter/CameraControls.h"
+#include "filter/engine/CameraControls.h"
 
 class CameraDevice;
 

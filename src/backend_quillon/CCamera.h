@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "filter/FrameSignal.h"
-#include "filter/CameraConfig.h"
-#include "filter/CameraEngine.h"
+#include "filter/engine/FrameSignal.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/CameraEngine.h"
 #include "platform/Lock.h"
 
 class CameraDevice;

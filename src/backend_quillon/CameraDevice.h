@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/FrameSignal.h"
+#include "filter/engine/FrameSignal.h"
 #include "backend_quillon/quillon_api.h"
-#include "filter/CameraEngine.h"
+#include "filter/engine/CameraEngine.h"
 #include "platform/Event.h"
 #include "platform/Lock.h"
 #include "platform/Thread.h"

@@ -2,7 +2,7 @@
 // The standard controls over this build's adapter: the same adapter calls the settings
 // page and the pin's dialog make, so the camera (and a team saved from it) holds what
 // either side set last, and the page reads it back when it fills.
-#include "filter/CameraControls.h"
+#include "filter/engine/CameraControls.h"
 
 class CameraDevice;
 

@@ -2,14 +2,14 @@
 
 #include <uuids.h>
 
-#include "filter/ClassIds.h"
+#include "filter/com/ClassIds.h"
 #include "platform/ModuleValues.h"
 
-#include "filter/CaptureFilter.h"
-#include "filter/FormatPage.h"
-#include "filter/PinDialogHook.h"
-#include "filter/PropertyPage.h"
-#include "filter/SettingsPageHook.h"
+#include "filter/com/CaptureFilter.h"
+#include "filter/com/FormatPage.h"
+#include "filter/dialogs/PinDialogHook.h"
+#include "filter/com/PropertyPage.h"
+#include "filter/dialogs/SettingsPageHook.h"
 #include "module/Deliverable.h"
 
 namespace module {

@@ -2,9 +2,9 @@
 // What the module's entry points and class table need to know of the deliverable they
 // are linked into: its profile and the settings code it plugs into the shared filter.
 // Each deliverable's DLL links exactly one definition of ThisDeliverable.
-#include "filter/DeliverableProfile.h"
-#include "filter/PinDialogHook.h"
-#include "filter/SettingsPageHook.h"
+#include "filter/engine/DeliverableProfile.h"
+#include "filter/dialogs/PinDialogHook.h"
+#include "filter/dialogs/SettingsPageHook.h"
 
 namespace module {
 

@@ -5,7 +5,7 @@
 
 #include "dshow/ComBoundary.h"
 #include "dshow/Factory.h"
-#include "filter/DeliverableProfile.h"
+#include "filter/engine/DeliverableProfile.h"
 #include "module/Deliverable.h"
 #include "module/HostProcessRule.h"
 #include "module/ProcessSnapshot.h"

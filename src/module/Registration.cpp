@@ -9,7 +9,7 @@
 #include "dshow/ComBoundary.h"
 #include "dshow/ComPtr.h"
 #include "dshow/Factory.h"
-#include "filter/ClassIds.h"
+#include "filter/com/ClassIds.h"
 #include "module/ClassTable.h"
 #include "platform/ModuleValues.h"
 #include "platform/StringTable.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "platform/Controls.h"
-#include "filter/PanelClock.h"
+#include "filter/dialogs/PanelClock.h"
 
 class CameraDevice;
 struct ValueRange;

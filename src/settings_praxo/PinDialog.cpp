@@ -2,7 +2,7 @@
 
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
-#include "filter/ExposureScale.h"
+#include "filter/engine/ExposureScale.h"
 #include "settings_praxo/SettingsIds.h"
 
 namespace settings_praxo {

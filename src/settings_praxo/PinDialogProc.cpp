@@ -8,7 +8,7 @@
 #include "backend_praxo/CameraDevice.h"
 #include "platform/Debug.h"
 #include "platform/Win32Controls.h"
-#include "filter/PanelClock.h"
+#include "filter/dialogs/PanelClock.h"
 #include "settings_praxo/PinDialog.h"
 #include "settings_praxo/SettingsIds.h"
 #include "resources/resource.h"

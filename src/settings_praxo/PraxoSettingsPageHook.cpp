@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "backend_praxo/CameraDevice.h"
-#include "filter/PanelClock.h"
+#include "filter/dialogs/PanelClock.h"
 #include "settings_praxo/SettingsIds.h"
 #include "settings_praxo/SettingsPage.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // This build's settings panel for the shared settings property page.
 #ifdef _WIN32
-#include "filter/SettingsPageHook.h"
+#include "filter/dialogs/SettingsPageHook.h"
 
 namespace settings_praxo {
 

@@ -4,7 +4,7 @@
 #ifndef SETTINGS_PRAXO_SETTINGS_IDS_H
 #define SETTINGS_PRAXO_SETTINGS_IDS_H
 
-#include "filter/PageIds.h"
+#include "filter/dialogs/PageIds.h"
 
 #define IDD_SETTINGS_PANEL 103 /* the panel inside the settings page, which holds the controls */
 #define IDD_PIN_SETTINGS 110   /* "Camera setting", the pin's own dialog */

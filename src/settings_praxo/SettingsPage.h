@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "filter/CameraConfig.h"
-#include "filter/ConfigureLink.h"
-#include "filter/SettingsPageFrame.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/ConfigureLink.h"
+#include "filter/dialogs/SettingsPageFrame.h"
 #include "platform/Controls.h"
 #include "settings_praxo/CameraPanel.h"
 

@@ -10,7 +10,7 @@
 //                        changes happen.
 //   after creation       SetToDlg() over the dialog's controls.
 //   WM_NOTIFY, WM_HSCROLL  OnNotify(control, code);  WM_COMMAND  OnCommand(LOWORD, HIWORD).
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 #include "settings_quillon/QuillonPanel.h"
 #include "settings_quillon/SharpenControls.h"
 

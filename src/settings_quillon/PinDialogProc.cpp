@@ -6,8 +6,8 @@
 #include <commctrl.h>
 
 #include "backend_quillon/CameraDevice.h"
-#include "filter/OutPushPin.h"
-#include "filter/PanelClock.h"
+#include "filter/dialogs/SettingDialog.h"
+#include "filter/dialogs/PanelClock.h"
 #include "platform/Debug.h"
 #include "platform/Win32Controls.h"
 #include "settings_quillon/PinDialog.h"
@@ -42,7 +42,7 @@ INT_PTR CALLBACK PinDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LP
         // The dialog thread has not stored the handle yet: the fill's camera calls and its
         // changes to the record happen, no control is touched.
         platform::NullControls none;
-        PinDialog(none, CameraDevice::Instance(), SystemPanelClock(), g_DialogConfig).SetToDlg();
+        PinDialog(none, CameraDevice::Instance(), SystemPanelClock(), SettingDialog::Record()).SetToDlg();
         return TRUE;
     }
     case WM_NOTIFY: {
@@ -75,7 +75,7 @@ void PinSetToDlg(HWND dialog, CameraConfig* config) {
     if (!dialog) return;
     PinDialogWindow* window = Attached(dialog);
     if (!window) {
-        std::unique_ptr<PinDialogWindow> made(new (std::nothrow) PinDialogWindow(dialog, config ? *config : g_DialogConfig));
+        std::unique_ptr<PinDialogWindow> made(new (std::nothrow) PinDialogWindow(dialog, config ? *config : SettingDialog::Record()));
         if (!made) {
             platform::DebugOutput("SetToDlg: out of memory");
             return;

@@ -4,7 +4,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "filter/PinDialogHook.h"
+#include "filter/dialogs/PinDialogHook.h"
 
 namespace settings_quillon {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "backend_quillon/CameraDevice.h"
-#include "filter/CameraConfig.h"
-#include "filter/ExposureScale.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/ExposureScale.h"
 #include "settings_quillon/SettingsIds.h"
 
 namespace settings_quillon {

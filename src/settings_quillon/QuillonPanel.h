@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "filter/PanelClock.h"
+#include "filter/dialogs/PanelClock.h"
 #include "platform/Controls.h"
 #include "settings_quillon/ModelRules.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "backend_quillon/CameraDevice.h"
-#include "filter/PanelClock.h"
+#include "filter/dialogs/PanelClock.h"
 #include "settings_quillon/SettingsIds.h"
 #include "settings_quillon/SettingsPage.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "backend_quillon/CameraDevice.h"
-#include "filter/ExposureScale.h"
+#include "filter/engine/ExposureScale.h"
 #include "settings_quillon/SettingsIds.h"
 
 namespace settings_quillon {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "filter/CameraConfig.h"
-#include "filter/SettingsPageFrame.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/dialogs/SettingsPageFrame.h"
 #include "settings_quillon/QuillonPanel.h"
 
 namespace settings_quillon {

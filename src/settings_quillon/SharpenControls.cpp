@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "filter/SharpenSwitch.h"
+#include "filter/sharpen/SharpenSwitch.h"
 #include "settings_quillon/SettingsIds.h"
 
 namespace settings_quillon {

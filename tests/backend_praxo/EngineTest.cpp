@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "backend_praxo/CCamera.h"
 #include "backend_praxo/CameraDevice.h"
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 #include "platform/Clock.h"
 #include "praxo/praxo_sim.h"
 

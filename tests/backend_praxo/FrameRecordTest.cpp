@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "backend_praxo/CameraDevice.h"
 #include "backend_praxo/FramePixels.h"
-#include "filter/FrameSignal.h"
+#include "filter/engine/FrameSignal.h"
 #include "platform/Clock.h"
 #include "platform/Lock.h"
 #include "praxo/praxo_sim.h"

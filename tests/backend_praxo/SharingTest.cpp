@@ -10,7 +10,7 @@
 #include "backend_praxo/CCamera.h"
 #include "backend_praxo/CameraDevice.h"
 #include "backend_praxo/SharedDevice.h"
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 #include "platform/Clock.h"
 #include "praxo/praxo_sim.h"
 

@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 #include "backend_quillon/CameraDevice.h"
-#include "filter/FrameSignal.h"
+#include "filter/engine/FrameSignal.h"
 #include "platform/Clock.h"
 #include "platform/Lock.h"
 #include "quillon/quillon_sim.h"

@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 #include "platform/Clock.h"
 #include "quillon/quillon_sim.h"
 

@@ -1,4 +1,4 @@
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <windows.h>
 #endif
 
-#include "filter/DeliverableProfile.h"
+#include "filter/engine/DeliverableProfile.h"
 #include "platform/Debug.h"
 #include "platform/Folders.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "filter/CameraControls.h"
+#include "filter/engine/CameraControls.h"
 
 namespace {
 

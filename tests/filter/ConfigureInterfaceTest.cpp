@@ -1,4 +1,4 @@
-#include "filter/IConfigure.h"
+#include "filter/engine/IConfigure.h"
 
 #include <gtest/gtest.h>
 

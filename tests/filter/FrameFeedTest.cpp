@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "filter/FrameFeed.h"
-#include "filter/FrameSignal.h"
+#include "filter/frames/FrameFeed.h"
+#include "filter/engine/FrameSignal.h"
 
 namespace {
 

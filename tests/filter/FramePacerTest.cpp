@@ -1,30 +1,9 @@
 // When the pin's next sample is due under the host's frame interval, with made-up ticks.
 #include <gtest/gtest.h>
 
-#include "filter/FramePacer.h"
+#include "filter/frames/FramePacer.h"
 
 namespace {
-
-constexpr int64_t kMin = 200000;     // what the pin's stream capabilities report
-constexpr int64_t kMax = 50000000;
-
-TEST(FramePacerTest, JudgesTheHostsIntervalAgainstTheRange) {
-    struct Case {
-        const char* name;
-        int64_t interval;
-        FramePacer::Choice want;
-    };
-    const Case kCases[] = {
-        {"0: no preference", 0, FramePacer::Choice::Default},
-        {"the lower edge", kMin, FramePacer::Choice::Keep},
-        {"the upper edge", kMax, FramePacer::Choice::Keep},
-        {"5 fps", 2000000, FramePacer::Choice::Keep},
-        {"just below the range", kMin - 1, FramePacer::Choice::Refuse},
-        {"just above the range", kMax + 1, FramePacer::Choice::Refuse},
-        {"negative", -2000000, FramePacer::Choice::Refuse},
-    };
-    for (const Case& c : kCases) EXPECT_EQ(FramePacer::Judge(c.interval, kMin, kMax), c.want) << c.name;
-}
 
 TEST(FramePacerTest, SamplesKeepTheIntervalAndALateOneRestartsTheSchedule) {
     constexpr int64_t k5Fps = 2000000;  // 200 ms

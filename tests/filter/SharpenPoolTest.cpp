@@ -1,4 +1,4 @@
-#include "filter/SharpenPool.h"
+#include "filter/sharpen/SharpenPool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "filter/UnsharpMask.h"
+#include "filter/sharpen/UnsharpMask.h"
 
 // Every allocation of this program, counted, so that a test can see a frame allocate.
 std::atomic<long> g_Allocations{0};

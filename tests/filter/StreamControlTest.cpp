@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/StreamControl.h"
+#include "filter/frames/StreamControl.h"
 
 namespace {
 

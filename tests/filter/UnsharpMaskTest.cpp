@@ -1,4 +1,4 @@
-#include "filter/UnsharpMask.h"
+#include "filter/sharpen/UnsharpMask.h"
 
 #include <gtest/gtest.h>
 

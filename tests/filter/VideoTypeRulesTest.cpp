@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/VideoTypeRules.h"
+#include "filter/formats/VideoTypeRules.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "praxo/praxo_sim.h"
 #include "support/UserSettings.h"
+#include "filter/dialogs/SettingDialog.h"
 
 const char* const kNoCamera = "cameras = 0\n";
 
@@ -35,9 +36,9 @@ void ResetWorld(const std::string& description, bool setRes) {
     ASSERT_EQ(PraxoSim_Reset(description.c_str()), 1) << description;
     PraxoSim_ClearCallLog();
     support::PrepareSettings(setRes ? 1 : 0);
-    g_DialogPending = 1;
-    g_PartialTypeCount = 0;
-    g_DialogConfig = CameraConfig();
+    SettingDialog::SetPending(true);
+    OutPushPin::ResetPartialCount();
+    SettingDialog::Record() = CameraConfig();
 }
 
 void SaveResolution(int resolution) {

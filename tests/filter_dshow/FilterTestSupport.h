@@ -15,9 +15,9 @@
 
 #include "dshow/ComPtr.h"
 #include "dshow/MediaType.h"
-#include "filter/CaptureFilter.h"
-#include "filter/HostedDialogSlot.h"
-#include "filter/OutPushPin.h"
+#include "filter/com/CaptureFilter.h"
+#include "filter/dialogs/HostedDialogSlot.h"
+#include "filter/com/OutPushPin.h"
 #include "support/DebugCapture.h"
 
 // "cameras = 1" with one camera named "ABC" offering these resolutions ("640X480, ..."),

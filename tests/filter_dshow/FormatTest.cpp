@@ -7,11 +7,12 @@
 
 #include <uuids.h>
 
-#include "filter/CameraEngine.h"
-#include "filter/IConfigure.h"
+#include "filter/engine/CameraEngine.h"
+#include "filter/engine/IConfigure.h"
 #include "resources/resource.h"
 #include "praxo/praxo_sim.h"
 #include "support/UserSettings.h"
+#include "filter/dialogs/SettingDialog.h"
 
 namespace {
 
@@ -430,10 +431,10 @@ TEST(SettingDialogTest, FirstFormatQueryShowsItAndAppliesTheChoice) {
     EXPECT_EQ(answer.preselected, 3);
     EXPECT_TRUE(answer.cancelHidden);
     EXPECT_TRUE(answer.survivedClose);
-    EXPECT_EQ(g_DialogPending, 0);
+    EXPECT_FALSE(SettingDialog::Pending());
     EXPECT_EQ(CurrentCameraDevice().GetResolution(), 1);
     EXPECT_EQ(Header(type).bmiHeader.biWidth, 1920);
-    EXPECT_EQ(g_DialogConfig.m_Format.m_Resolution, 1);
+    EXPECT_EQ(SettingDialog::Record().m_Format.m_Resolution, 1);
 
     // Once per pending period, whichever pin asks next.
     EXPECT_EQ(f.Preview()->GetMediaType(0, &type), S_OK);
@@ -447,7 +448,7 @@ TEST(SettingDialogTest, CapabilityCountClearsThePendingFlagWithoutDialog) {
     int count = 0, size = 0;
     ComPtr<IAMStreamConfig> config = StreamConfig(f.Capture());
     ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-    EXPECT_EQ(g_DialogPending, 0);
+    EXPECT_FALSE(SettingDialog::Pending());
     CMediaType type;
     EXPECT_EQ(f.Capture()->GetMediaType(0, &type), S_OK);
     EXPECT_EQ(answerer.Answered(), 0);
@@ -464,7 +465,7 @@ TEST(SettingDialogTest, SetResOffKeepsItAwayAndThePeriodOpen) {
     EXPECT_EQ(StreamConfig(f.Capture())->GetFormat(&raw), S_OK);
     OwnedType copy(raw);
     EXPECT_EQ(answerer.Answered(), 0);
-    EXPECT_EQ(g_DialogPending, 1);
+    EXPECT_TRUE(SettingDialog::Pending());
 }
 
 // The format queries read "SetRes" in two ways: GetMediaType from the file at that moment,
@@ -487,7 +488,7 @@ TEST(SettingDialogTest, GetMediaTypeReadsSetResFromTheFileAtThatMoment) {
         CMediaType type;
         EXPECT_EQ(f.Capture()->GetMediaType(0, &type), S_OK);
         EXPECT_EQ(answerer.Answered(), c.wantShown);
-        EXPECT_EQ(g_DialogPending, c.wantShown ? 0 : 1);
+        EXPECT_EQ(SettingDialog::Pending(), !(c.wantShown));
     }
 }
 

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "../dshow/FailingAllocation.h"
-#include "filter/CameraEngine.h"
-#include "filter/SharedCamera.h"
+#include "filter/engine/CameraEngine.h"
+#include "filter/dialogs/SharedCamera.h"
 #include "platform/Clock.h"
 #include "praxo/praxo_sim.h"
 #include "resources/resource.h"
 #include "support/SampleCallback.h"
+#include "filter/dialogs/SettingDialog.h"
 
 namespace {
 
@@ -177,16 +178,16 @@ TEST(HostedDialogTest, AnotherFilterStoppingLeavesTheDialogOfTheFilterThatStarte
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(b.Capture()->OnThreadCreate(), S_OK);
     ASSERT_EQ(b.Preview()->OnThreadCreate(), S_OK);
-    g_DialogPending = 0;
+    SettingDialog::SetPending(false);
     EXPECT_EQ(b.Capture()->OnThreadDestroy(), S_OK);
     EXPECT_EQ(b.Preview()->OnThreadDestroy(), S_OK);
     EXPECT_EQ(HostedDialog(), dialog);
-    EXPECT_EQ(g_DialogPending, 0);
+    EXPECT_FALSE(SettingDialog::Pending());
     // Its own filter's first pin to stop ends it, also when that is not the pin that
     // started it.
     EXPECT_EQ(a.Preview()->OnThreadDestroy(), S_OK);
     EXPECT_EQ(HostedDialog(), nullptr);
-    EXPECT_EQ(g_DialogPending, 1);
+    EXPECT_TRUE(SettingDialog::Pending());
     EXPECT_EQ(a.Capture()->OnThreadDestroy(), S_OK);
 }
 

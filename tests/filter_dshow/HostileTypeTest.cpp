@@ -11,8 +11,8 @@
 #include <qedit.h>
 #include <uuids.h>
 
-#include "filter/CameraEngine.h"
-#include "filter/VideoTypeRules.h"
+#include "filter/engine/CameraEngine.h"
+#include "filter/formats/VideoTypeRules.h"
 #include "platform/Clock.h"
 #include "support/SampleCallback.h"
 

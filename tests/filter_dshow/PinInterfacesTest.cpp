@@ -3,8 +3,8 @@
 
 #include <uuids.h>
 
-#include "filter/ClassIds.h"
-#include "filter/IConfigure.h"
+#include "filter/com/ClassIds.h"
+#include "filter/engine/IConfigure.h"
 
 namespace {
 

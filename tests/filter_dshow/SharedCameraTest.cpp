@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "filter/CameraConfig.h"
-#include "filter/CameraEngine.h"
-#include "filter/SharedCamera.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/CameraEngine.h"
+#include "filter/dialogs/SharedCamera.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // FillBuffer's pacing and time stamps, with made-up tick counts.
 #include <gtest/gtest.h>
 
-#include "filter/StreamClock.h"
+#include "filter/frames/StreamClock.h"
 
 namespace {
 

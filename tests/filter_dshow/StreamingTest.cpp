@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "praxo/praxo_sim.h"
 #include "support/SampleCallback.h"
+#include "filter/dialogs/SettingDialog.h"
 
 namespace {
 
@@ -182,10 +183,10 @@ TEST_F(StreamingTest, StartingOpensTheHiddenPinDialogAndStoppingEndsIt) {
     EXPECT_EQ(HostedDialogSlot::Instance().Window(), dialog);
     EXPECT_EQ(debug.Count("OutPushPin::Test_Thread"), 1);
 
-    g_DialogPending = 0;
+    SettingDialog::SetPending(false);
     EXPECT_EQ(capture->OnThreadDestroy(), S_OK);
     EXPECT_EQ(HostedDialogSlot::Instance().Window(), nullptr);
-    EXPECT_EQ(g_DialogPending, 1);
+    EXPECT_TRUE(SettingDialog::Pending());
     EXPECT_EQ(preview->OnThreadDestroy(), S_OK);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ModuleValues.h"
 #include "support/UserSettings.h"
+#include "filter/dialogs/SettingDialog.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ TEST(InteractiveSwitchOffTest, NoDialogEverShowsAndThePendingFlagStaysSet) {
     DeleteMediaType(copy);
     int count = 0, size = 0;
     EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-    EXPECT_EQ(g_DialogPending, 1);
+    EXPECT_TRUE(SettingDialog::Pending());
 
     for (OutPushPin* pin : {f.Capture(), f.Preview()}) EXPECT_EQ(pin->OnThreadCreate(), S_OK);
     EXPECT_EQ(HostedDialogSlot::Instance().Window(), nullptr);
     EXPECT_EQ(debug.Count("OutPushPin::Test_Thread"), 0);
     for (OutPushPin* pin : {f.Capture(), f.Preview()}) EXPECT_EQ(pin->OnThreadDestroy(), S_OK);
-    EXPECT_EQ(g_DialogPending, 1);
+    EXPECT_TRUE(SettingDialog::Pending());
     EXPECT_EQ(answerer.Answered(), 0);
 }
 

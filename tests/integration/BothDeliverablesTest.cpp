@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphSupport.h"
-#include "filter/IConfigure.h"
+#include "filter/engine/IConfigure.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphSupport.h"
-#include "filter/IConfigure.h"
+#include "filter/engine/IConfigure.h"
 #include "support/SampleCallback.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "GraphSupport.h"
-#include "filter/IConfigure.h"
+#include "filter/engine/IConfigure.h"
 
 namespace {
 

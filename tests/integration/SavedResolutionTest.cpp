@@ -8,7 +8,7 @@
 #include <string>
 
 #include "GraphSupport.h"
-#include "filter/CameraConfig.h"
+#include "filter/engine/CameraConfig.h"
 #include "praxo/praxo_sim.h"
 #include "quillon/quillon_sim.h"
 

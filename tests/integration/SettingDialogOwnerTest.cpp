@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphSupport.h"
-#include "filter/IConfigure.h"
+#include "filter/engine/IConfigure.h"
 #include "praxo/praxo_sim.h"
 
 namespace {

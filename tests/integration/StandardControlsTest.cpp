@@ -10,7 +10,7 @@
 
 #include "GraphSupport.h"
 #include "ShellSupport.h"
-#include "filter/ClassIds.h"
+#include "filter/com/ClassIds.h"
 #include "praxo/praxo_sim.h"
 #include "quillon/quillon_sim.h"
 #include "settings_praxo/SettingsIds.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "GraphSupport.h"
-#include "filter/UnsharpMask.h"
+#include "filter/sharpen/UnsharpMask.h"
 #include "quillon/quillon_sim.h"
 #include "settings_quillon/SettingsIds.h"
 

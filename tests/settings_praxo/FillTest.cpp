@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "PageRig.h"
-#include "filter/ExposureScale.h"
+#include "filter/engine/ExposureScale.h"
 #include "settings_praxo/SettingsIds.h"
 
 

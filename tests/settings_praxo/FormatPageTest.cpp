@@ -6,8 +6,8 @@
 
 #include "Layouts.h"
 #include "SettingsSupport.h"
-#include "filter/DeliverableProfile.h"
-#include "filter/FormatPageLogic.h"
+#include "filter/engine/DeliverableProfile.h"
+#include "filter/dialogs/FormatPageLogic.h"
 #include "support/DebugCapture.h"
 #include "settings_praxo/SettingsIds.h"
 

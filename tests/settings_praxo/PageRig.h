@@ -4,7 +4,7 @@
 
 #include "Layouts.h"
 #include "SettingsSupport.h"
-#include "filter/FormatPageLogic.h"
+#include "filter/dialogs/FormatPageLogic.h"
 #include "settings_praxo/PinDialog.h"
 #include "settings_praxo/SettingsPage.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "backend_praxo/CameraDevice.h"
-#include "filter/CameraConfig.h"
-#include "filter/ConfigureLink.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/ConfigureLink.h"
 #include "platform/MemoryControls.h"
 #include "support/FakeClock.h"
 #include "support/RecordingLink.h"

@@ -9,7 +9,7 @@
 #include "Layouts.h"
 #include "SettingsSupport.h"
 #include "backend_quillon/CCamera.h"
-#include "filter/SharpenSwitch.h"
+#include "filter/sharpen/SharpenSwitch.h"
 #include "platform/MemoryControls.h"
 #include "quillon/quillon_sim.h"
 #include "settings_quillon/PinDialog.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "backend_quillon/CameraDevice.h"
-#include "filter/CameraConfig.h"
-#include "filter/ConfigureLink.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/ConfigureLink.h"
 #include "support/FakeClock.h"
 #include "support/RecordingLink.h"
 

@@ -2,7 +2,7 @@
 // the switch and the slider is what FillBuffer reads.
 #include <gtest/gtest.h>
 
-#include "filter/SharpenSwitch.h"
+#include "filter/sharpen/SharpenSwitch.h"
 #include "platform/MemoryControls.h"
 #include "settings_quillon/SettingsIds.h"
 #include "settings_quillon/SharpenControls.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Layouts.h"
-#include "filter/PageIds.h"
+#include "filter/dialogs/PageIds.h"
 #include "resources/resource.h"
 #include "settings_quillon/SettingsIds.h"
 

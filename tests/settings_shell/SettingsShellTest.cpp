@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellSupport.h"
-#include "filter/ClassIds.h"
-#include "filter/IConfigure.h"
+#include "filter/com/ClassIds.h"
+#include "filter/engine/IConfigure.h"
 #include "praxo/praxo_sim.h"
 #include "settings_praxo/SettingsIds.h"
 #include "support/Simulator.h"

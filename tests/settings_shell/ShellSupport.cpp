@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter/ClassIds.h"
+#include "filter/com/ClassIds.h"
 #include "praxo/praxo_sim.h"
 #include "support/Com.h"
 #include "support/Deliverable.h"

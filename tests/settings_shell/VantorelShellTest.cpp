@@ -17,10 +17,10 @@
 
 #include "GraphSupport.h"
 #include "ShellSupport.h"
-#include "filter/CameraConfig.h"
-#include "filter/ClassIds.h"
-#include "filter/IConfigure.h"
-#include "filter/UnsharpMask.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/com/ClassIds.h"
+#include "filter/engine/IConfigure.h"
+#include "filter/sharpen/UnsharpMask.h"
 #include "quillon/quillon_sim.h"
 #include "settings_quillon/SettingsIds.h"
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "filter/CameraConfig.h"
-#include "filter/CameraEngine.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/CameraEngine.h"
 
 namespace support {
 

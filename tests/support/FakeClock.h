@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/PanelClock.h"
+#include "filter/dialogs/PanelClock.h"
 
 namespace support {
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "filter/CameraEngine.h"
+#include "filter/engine/CameraEngine.h"
 
 namespace support {
 

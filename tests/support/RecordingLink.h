@@ -3,8 +3,8 @@
 // every record it is given.
 #include <vector>
 
-#include "filter/CameraConfig.h"
-#include "filter/ConfigureLink.h"
+#include "filter/engine/CameraConfig.h"
+#include "filter/engine/ConfigureLink.h"
 
 namespace support {
 

@@ -1,4 +1,0 @@
-#include "filter/SharpenSwitch.h"
-
-std::atomic<int> g_SharpenFrames{0};
-std::atomic<float> g_SharpenStrength{0.1f};
