@@ -1,7 +1,7 @@
 #pragma once
 // The control model a settings dialog's logic is written against: one object per dialog,
 // every control named by its dialog identifier. Win32Controls sits over a real dialog,
-// MemoryControls keeps the same behaviour in memory for the native tests. Operations on
+// the tests' MemoryControls keeps the same behaviour in memory. Operations on
 // an identifier the dialog does not have do nothing and read as empty, as on Windows.
 #include <cstddef>
 

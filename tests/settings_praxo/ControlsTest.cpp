@@ -6,7 +6,7 @@
 
 #include "ControlCases.h"
 #include "Layouts.h"
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 #include "settings_praxo/SettingsIds.h"
 
 using platform::ControlKind;

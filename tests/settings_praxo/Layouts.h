@@ -2,7 +2,7 @@
 // The dialog templates as control lists, for building in-memory dialogs.
 #include <vector>
 
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 
 std::vector<platform::ControlEntry> SettingsPanelLayout();  // template 103
 std::vector<platform::ControlEntry> PinDialogLayout();      // template 110

@@ -9,7 +9,7 @@
 #include "backend_praxo/CameraDevice.h"
 #include "filter/engine/CameraConfig.h"
 #include "filter/engine/ConfigureLink.h"
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 #include "support/FakeClock.h"
 #include "support/RecordingLink.h"
 #include "support/ModuleFiles.h"

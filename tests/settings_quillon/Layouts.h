@@ -3,7 +3,7 @@
 // Only controls with an identifier of their own are listed.
 #include <vector>
 
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 
 std::vector<platform::ControlEntry> QuillonPanelLayout();      // the settings panel, template 103
 std::vector<platform::ControlEntry> QuillonPinDialogLayout();  // "Camera setting", template 110

@@ -4,7 +4,7 @@
 
 #include "Layouts.h"
 #include "SettingsSupport.h"
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 #include "settings_quillon/SettingsPage.h"
 
 // Acquisition running with a whole frame in the adapter's ready buffer.

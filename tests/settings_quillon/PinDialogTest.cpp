@@ -10,7 +10,7 @@
 #include "SettingsSupport.h"
 #include "backend_quillon/CCamera.h"
 #include "filter/sharpen/SharpenSwitch.h"
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 #include "quillon/quillon_sim.h"
 #include "settings_quillon/PinDialog.h"
 #include "settings_quillon/SettingsIds.h"

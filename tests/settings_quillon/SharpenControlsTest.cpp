@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/sharpen/SharpenSwitch.h"
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 #include "settings_quillon/SettingsIds.h"
 #include "settings_quillon/SharpenControls.h"
 

@@ -1,4 +1,4 @@
-#include "platform/MemoryControls.h"
+#include "support/MemoryControls.h"
 
 #include <cstring>
 
