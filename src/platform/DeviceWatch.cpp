@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/OwnedWindow.h"
 #include "platform/StringTable.h"
 #include "platform/Thread.h"
 
@@ -54,14 +55,13 @@ void RunMessageLoop() {
 // The window is ended and destroyed on its own thread; End only asks for it.
 void DeviceWatchThread() {
     HINSTANCE module = static_cast<HINSTANCE>(ModuleInstance());
-    HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(kWatchTemplate), nullptr, DeviceWatchProc, 0);
+    const OwnedWindow window(CreateDialogParamA(module, MAKEINTRESOURCEA(kWatchTemplate), nullptr, DeviceWatchProc, 0));
     if (window) {
-        ShowWindow(window, SW_HIDE);
-        g_Window = window;
+        ShowWindow(window.Get(), SW_HIDE);
+        g_Window = window.Get();
         RunMessageLoop();
         g_Window = nullptr;
-        EndDialog(window, 1);
-        DestroyWindow(window);
+        EndDialog(window.Get(), 1);
     }
     g_Running = false;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "GraphSupport.h"
 #include "filter/sharpen/UnsharpMask.h"
@@ -175,9 +176,10 @@ TEST_F(VantorelStream, PinDialogOpensWholeInsideTheWorkArea) {
     EXPECT_TRUE(PinDialogGone()) << "the dialog outlived the stream";
 }
 
-// A slider the user drags or keys reports through WM_HSCROLL, named by its window; moved
-// without a repaint, only that report can reach the dialog's logic.
-TEST_F(VantorelStream, PinDialogSliderScrollsReachItsLogic) {
+// A slider the user drags or keys reports through WM_HSCROLL, named by its window, and
+// every move ends with TB_ENDTRACK; moved without a repaint, only those reports reach the
+// dialog's logic, which applies the slider once per move.
+TEST_F(VantorelStream, PinDialogSliderScrollsReachItsLogicOncePerMove) {
     SampleRecorder capture, preview;
     CaptureGraph graph;
     ASSERT_NO_FATAL_FAILURE(BuildBothPins(graph, &capture, &preview));
@@ -186,13 +188,31 @@ TEST_F(VantorelStream, PinDialogSliderScrollsReachItsLogic) {
     ASSERT_TRUE(capture.WaitFor(2, 20000));
     HWND dialog = ShownPinDialog();
     ASSERT_NE(dialog, nullptr);
-    HWND slider = support::FindControl(dialog, IDQ_SHARPEN);
-    ASSERT_NE(slider, nullptr);
-    SendMessageW(slider, TBM_SETPOS, FALSE, 25);
-    SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 25), reinterpret_cast<LPARAM>(slider));
+    // A drag let go: the thumb's positions, then the end of the move.
+    auto drag = [dialog](HWND slider, int position) {
+        SendMessageW(slider, TBM_SETPOS, FALSE, position);
+        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, position), reinterpret_cast<LPARAM>(slider));
+        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(slider));
+        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+    };
+    HWND sharpen = support::FindControl(dialog, IDQ_SHARPEN);
+    ASSERT_NE(sharpen, nullptr);
+    drag(sharpen, 25);
     wchar_t label[16] = {};
     GetWindowTextW(support::FindControl(dialog, IDQ_SHARPEN_VALUE), label, 16);
     EXPECT_STREQ(label, L"2.50");
+
+    HWND contrast = support::FindControl(dialog, IDQ_CONTRAST);
+    ASSERT_NE(contrast, nullptr);
+    QuillonSim_ClearCallLog();
+    drag(contrast, 40);
+    std::string log(1 << 16, '\0');
+    log.resize(static_cast<size_t>(std::max(0, QuillonSim_GetCallLog(&log[0], static_cast<int>(log.size())))));
+    size_t applied = 0;
+    for (size_t at = log.find("SetContrast"); at != std::string::npos; at = log.find("SetContrast", at + 1)) ++applied;
+    EXPECT_EQ(applied, 1u) << log;
+    GetWindowTextW(support::FindControl(dialog, IDQ_CONTRAST_VALUE), label, 16);
+    EXPECT_STREQ(label, L"40");
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
 }
 

@@ -10,7 +10,7 @@
 #include "dshow/ComPtr.h"
 #include "dshow/PropertyPage.h"
 #include "filter/engine/IConfigure.h"
-#include "filter/dialogs/OwnedWindow.h"
+#include "platform/OwnedWindow.h"
 #include "filter/dialogs/SettingsPageLogic.h"
 #include "platform/Win32Controls.h"
 

@@ -7,6 +7,7 @@
 #include "filter/dialogs/SettingDialog.h"
 #include "filter/engine/DeliverableProfile.h"
 #include "platform/Debug.h"
+#include "platform/OwnedWindow.h"
 #include "platform/StringTable.h"
 #include "resources/resource.h"
 
@@ -111,11 +112,8 @@ void HostedDialog::Test_Thread(HostedDialog* run, void* owner) {
                                      MAKEINTRESOURCEA(IDD_CAMERA_SETTING), nullptr, procedure,
                                      reinterpret_cast<LPARAM>(owner));
     if (!dialog) return;
-    // Windows go with the thread that created them.
-    struct Window {
-        HWND handle;
-        ~Window() { DestroyWindow(handle); }
-    } window{dialog};
+    // Windows go with the thread that created them: this one's, on every way out.
+    const OwnedWindow window(dialog);
     // Streaming may have ended while the window was being made.
     if (!slot.Opened(ticket, dialog)) return;
     SetToDlg(dialog, &SettingDialog::Record());

@@ -1,5 +1,6 @@
 #pragma once
-// A window this code created and must destroy: the panel inside the settings page.
+// A window this code created and must destroy (a page's panel, the pin-hosted dialog, the
+// device-watch window), destroyed on the thread that owns it.
 #ifdef _WIN32
 #include <windows.h>
 
