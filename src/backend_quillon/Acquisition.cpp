@@ -19,9 +19,6 @@ namespace {
 // A start, stop or restart that arrives while another one runs is dropped, not queued.
 std::atomic<bool> CaptureToggleBusy{false};
 
-// The enlarged mode's place in its model's list.
-constexpr int kBigIndex = 2;
-
 class BusyClaim {
 public:
     BusyClaim() : m_Claimed(!CaptureToggleBusy.exchange(true)) {}
@@ -168,22 +165,24 @@ int CameraDevice::ChangeResolution(int index) {
         JoinEnded();
     WriteResolutionKey();
     int result;
-    if (HasBigMode() && index == kBigIndex) {
-        if (m_Resize.empty()) {
+    const models::EnlargedMode* enlarged = Model().enlarged;
+    if (enlarged && index == enlarged->index) {
+        const std::size_t resizeBytes = std::size_t(kMaxHeadLength) + enlarged->FrameBytes();
+        if (m_Resize.size() < resizeBytes) {
             // The resize writes an image header before the pixels, and only each image
             // says how long it is (a 16-bit offset): room for the longest one it can
             // name. The conversion checks the real one per frame.
             try {
-                m_Resize.assign(std::size_t(kMaxHeadLength) + kBigFrameBytes, 0);
+                m_Resize.assign(resizeBytes, 0);
             } catch (const std::bad_alloc&) {
                 if (restart) StartAcquisition();
                 return 0;
             }
         }
-        m_BigMode = true;
+        m_Enlarged = enlarged;
         result = ::SetResolution(0, m_Name);
     } else {
-        m_BigMode = false;
+        m_Enlarged = nullptr;
         result = ::SetResolution(index, m_Name);
     }
     if (restart) StartAcquisition();
@@ -415,9 +414,9 @@ void CameraDevice::ShowThread() {
 void CameraDevice::ConvertFrame() {
     const unsigned char* source = m_Image.data();
     std::size_t sourceBytes = m_Image.size();
-    if (m_BigMode) {
+    if (const models::EnlargedMode* enlarged = m_Enlarged) {
         if (m_Resize.empty()) return;
-        ::ResizeImage(m_Image.data(), m_Resize.data(), kBigWidth, kBigHeight);
+        ::ResizeImage(m_Image.data(), m_Resize.data(), enlarged->width, enlarged->height);
         source = m_Resize.data();
         sourceBytes = m_Resize.size();
     }

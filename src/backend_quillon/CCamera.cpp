@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backend_quillon/CameraDevice.h"
+#include "backend_quillon/Models.h"
 #include "platform/Debug.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Folders.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr int kStartupResolutionString = 4;
-const char* const kBigModel = "VividarII.200";
-constexpr int kBigIndex = 2;
 
 BITMAPINFOHEADER FrameHeader(int width, int height) {
     BITMAPINFOHEADER header = {};
@@ -38,18 +37,6 @@ BITMAPINFOHEADER FrameHeader(int width, int height) {
 // Twice a frame (the buffer) must be countable by an int; a larger one is not streamed.
 bool FrameFitsAnInt(int width, int height) {
     return int64_t(std::max(width, 0)) * std::max(height, 0) * 3 <= std::numeric_limits<int>::max() / 2;
-}
-
-bool IsFiveHundred(const std::string& model) { return model == "PVM500" || model == "KELDA-N500"; }
-
-// The gain a model starts with when no team was saved; -1: the camera's own.
-int StartupGain(const std::string& model) {
-    static const char* const kSeven[] = {"PVM131", "KELDA-N130", "KELDA-N120", "PVM300", "KELDA-N300"};
-    for (const char* name : kSeven)
-        if (model == name) return 7;
-    if (IsFiveHundred(model)) return 9;
-    if (model == "PVM1000" || model == "KELDA-N1000") return 15;
-    return -1;
 }
 
 std::string SettingsFile() {
@@ -131,12 +118,14 @@ bool CCamera::SizeFrame() {
     const int width = device.GetResWidth(resolution);
     const int height = device.GetResHeight(resolution);
     const bool fits = FrameFitsAnInt(width, height);
-    if (!fits && !device.m_BigMode) platform::DebugOutputF("SizeFrame: frame size [%d,%d] too large\n", width, height);
+    const models::EnlargedMode* enlarged = device.Enlarged();
+    if (!fits && !enlarged) platform::DebugOutputF("SizeFrame: frame size [%d,%d] too large\n", width, height);
     int frameSize = fits ? std::max(width, 0) * std::max(height, 0) * 3 : 0;
     std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
-    if (device.m_BigMode) {
-        frameSize = kBigFrameBytes;
-        capacity = kBigFrameBytes;
+    // The resized frame is written whole: the buffer holds exactly one.
+    if (enlarged) {
+        frameSize = int(enlarged->FrameBytes());
+        capacity = enlarged->FrameBytes();
     }
 
     std::unique_ptr<unsigned char[]> frame;
@@ -160,7 +149,7 @@ bool CCamera::SizeFrame() {
     m_Height = height;
     m_FrameSize = int(std::min<std::size_t>(std::size_t(frameSize), m_FrameCapacity));
     device.SetOutput(this, m_Frame.get(), int(m_FrameCapacity), &m_FrameReady);
-    return fits || device.m_BigMode;
+    return fits || enlarged;
 }
 
 // The adapter stops converting into this engine's buffer (acquisition may run on for
@@ -220,7 +209,7 @@ int CCamera::GetConfig(CameraConfig* config) {
 
     platform::AutoLock hold(m_Lock);
     CameraDevice& device = Device();
-    const std::string model = device.ModelName();
+    const models::ModelRow& model = device.Model();
     const int team = device.GetTeamIndex();
     if (team != -1) device.LoadTeam(team);
 
@@ -230,9 +219,9 @@ int CCamera::GetConfig(CameraConfig* config) {
         const int startup = std::atoi(text);
         config->m_Format.m_Resolution = startup;
         if (startup <= 0 || !ApplyResolution(startup)) config->m_Format.m_Resolution = device.GetResolution();
-        device.SetPixelclock(IsFiveHundred(model) ? 2 : 1);
+        device.SetPixelclock(model.startClock);
         device.SetAutoExposure(1);
-    } else if (!(config->m_Format.m_Resolution == kBigIndex && model == kBigModel)) {
+    } else if (!(model.enlarged && config->m_Format.m_Resolution == model.enlarged->index)) {
         config->m_Format.m_Resolution = device.GetResolution();
     }
 
@@ -244,8 +233,7 @@ int CCamera::GetConfig(CameraConfig* config) {
     config->m_Exposure = static_cast<int32_t>(device.GetExposure());
 
     if (team == -1) {
-        const int gain = StartupGain(model);
-        if (gain >= 0) config->m_Gain = static_cast<uint16_t>(gain);
+        if (model.startGain != models::kOwnGain) config->m_Gain = static_cast<uint16_t>(model.startGain);
         device.SetAnaloggain(config->m_Gain);
         config->m_Exposure = 50;
         device.SetExposure(50.0f);

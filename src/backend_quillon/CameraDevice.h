@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide adapter over the legacy camera library: it supplies the camera name
-// to every call, corrects the resolution list of a few models, adds the enlarged mode,
+// to every call, corrects the resolution list by the model table, adds the enlarged mode,
 // runs acquisition (GrabThread fetches raw frames, ShowThread decodes and converts them
 // into the engine's buffer) and keeps the parameter teams in the INI file.
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filter/FrameSignal.h"
+#include "backend_quillon/Models.h"
 #include "backend_quillon/quillon_api.h"
 #include "filter/CameraEngine.h"
 #include "platform/Event.h"
@@ -21,10 +22,6 @@ constexpr int kCameraGone = -1;
 constexpr int kNotRunning = -3;
 constexpr int kNoFeature = -4;
 
-// The enlarged mode of one model.
-constexpr int kBigWidth = 3264;
-constexpr int kBigHeight = 1836;
-constexpr int kBigFrameBytes = kBigWidth * kBigHeight * 3;  // 17978112
 // Largest image header the adapter accepts from the library.
 constexpr int kMaxHeadLength = 64 * 1024;
 
@@ -48,6 +45,8 @@ public:
     int SetName(const char* name);
     // The name up to, not including, its last "." (the whole name without one).
     std::string ModelName() const;
+    // The current camera's row of the model table.
+    const models::ModelRow& Model() const;
 
     // Builds the settings folder, creates it if missing and opens the library with it.
     void InitSdk();
@@ -103,6 +102,8 @@ public:
     int GetResWidth(int index) override;
     int GetResHeight(int index) override;
     int GetResolution() override;
+    // The enlarged mode the last resolution change chose; null when it is off.
+    const models::EnlargedMode* Enlarged() const { return m_Enlarged; }
     // While acquiring, stops the threads, changes the resolution and starts again with
     // buffers sized for it. Refused (0, nothing changed) while a start or stop is in
     // progress, whose buffers could otherwise be sized for the wrong resolution, and,
@@ -172,10 +173,11 @@ public:
     // Every engine's m_Frame with its capacity and frame signal, under m_OutputLock: the
     // process may hold several filters, each streaming from the one camera.
     std::vector<FrameOutput> m_Outputs;
-    std::vector<unsigned char> m_Resize;  // header + 17978112, kept once made
+    std::vector<unsigned char> m_Resize;  // header + the enlarged frame, kept once made
     int m_RecvSize = 0;
     bool m_NewRaw = false;                // under m_RawLock
-    std::atomic<bool> m_BigMode{false};   // 3264 x 1836
+    // The enlarged mode on (a row of the model table, with its size), or null.
+    std::atomic<const models::EnlargedMode*> m_Enlarged{nullptr};
     platform::Lock m_RawLock;
     platform::Lock m_OutputLock;
     // Serialises joining and leaving acquisition with resolution changes; taken after an
@@ -186,8 +188,6 @@ public:
     std::atomic<int> m_Releases{0};
 
 private:
-    // The model with the enlarged mode.
-    bool HasBigMode() const;
     void StartAcquisition();
     void StopAcquisition();
     // Stops a running acquisition and records its resolution; never starts one.

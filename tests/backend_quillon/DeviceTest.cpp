@@ -96,7 +96,7 @@ TEST_F(DeviceTest, NegativeResolutionBecomesZeroAndThePreviousIndexIsRecorded) {
 TEST_F(DeviceTest, EnlargedModeTwiceKeepsOneResizeBuffer) {
     Open(OneCamera("VividarII.200.7", "1920X1080, 1280X720, 640X480", 1));
     m_Device.SetResolution(2);
-    EXPECT_TRUE(m_Device.m_BigMode);
+    EXPECT_NE(nullptr, m_Device.Enlarged());
     EXPECT_EQ(2, m_Device.GetResolution());
     EXPECT_EQ(0.0, QuillonSim_ReadSetting("Resolution"));
     const std::size_t size = std::size_t(64 * 1024) + 17978112u;
@@ -109,7 +109,7 @@ TEST_F(DeviceTest, EnlargedModeTwiceKeepsOneResizeBuffer) {
     EXPECT_EQ((std::vector<std::string>{"SetResolution 0", "SetResolution 0"}), CallsTo("SetResolution"));
 
     m_Device.SetResolution(1);
-    EXPECT_FALSE(m_Device.m_BigMode);
+    EXPECT_EQ(nullptr, m_Device.Enlarged());
     EXPECT_EQ(1, m_Device.GetResolution());
     EXPECT_EQ(buffer, m_Device.m_Resize.data());
 }

@@ -29,12 +29,15 @@ const std::string kSmall = OneCamera("Fleetscan.01", "64X32, 48X16");
 const std::string kFive = OneCamera("Fleetscan.05", "2592X1944, 1920X1080, 1280X720, 640X480, 320X240", 3);
 // Its library lists two entries; the adapter adds the enlarged mode as index 2.
 const std::string kBig = OneCamera("VividarII.200.7", "2048X1536, 1024X768");
+constexpr int kBigWidth = 3264;
+constexpr int kBigHeight = 1836;
+constexpr int kBigFrameBytes = kBigWidth * kBigHeight * 3;
 
 class EngineTest : public ::testing::Test {
 protected:
     void Make(const std::string& description) {
         ResetWorld(description.c_str());
-        Device().m_BigMode = false;  // the adapter lives on from test to test
+        Device().m_Enlarged = nullptr;  // the adapter lives on from test to test
         m_Camera = std::make_unique<CCamera>();
         QuillonSim_ClearCallLog();
     }
@@ -463,7 +466,7 @@ TEST_F(EngineTest, WithoutTheQuestionAStreamStartsAtTheSavedResolutionAndKeepsIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetWorld(camera.c_str());
-        Device().m_BigMode = false;
+        Device().m_Enlarged = nullptr;
         WriteIni("[p]\r\nSetRes=0\r\n");
         CameraConfig saved;
         saved.m_Format.m_Resolution = c.saved;

@@ -13,7 +13,7 @@ struct QuillonWorld {
     static void Reset(int framesPerSecond) {
         ResetWorld("cameras = 1\n[camera]\nname = Fleetscan.01\nresolutions = 64X32, 48X16\nresolution = 0\n");
         QuillonSim_SetFrameRate(framesPerSecond);
-        CameraDevice::Instance().m_BigMode = false;  // the adapter lives on from test to test
+        CameraDevice::Instance().m_Enlarged = nullptr;  // the adapter lives on from test to test
     }
     static std::unique_ptr<CameraEngine> MakeEngine() { return std::make_unique<CCamera>(); }
     static void LoseCamera() { QuillonSim_RemoveCamera(0); }

@@ -34,7 +34,7 @@ std::string CameraWith(const std::string& lines) {
 void Reset(const std::string& description) {
     ResetWorld(description.c_str());
     QuillonSim_SetFrameRate(100);
-    CameraDevice::Instance().m_BigMode = false;  // the adapter lives on from test to test
+    CameraDevice::Instance().m_Enlarged = nullptr;  // the adapter lives on from test to test
 }
 
 std::vector<std::string> ExportNames() {

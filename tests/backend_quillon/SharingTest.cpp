@@ -30,7 +30,7 @@ class SharingTest : public ::testing::Test {
 protected:
     void Start(const char* description, double framesPerSecond) {
         ResetWorld(description);
-        Device().m_BigMode = false;  // the adapter lives on from test to test
+        Device().m_Enlarged = nullptr;  // the adapter lives on from test to test
         QuillonSim_SetFrameRate(framesPerSecond);
     }
     // Stops both engines first, which ends every wait still running, then lets them go.
