@@ -61,7 +61,7 @@ void CheckFrame(CCamera& engine, bool inited) {
     CameraDevice& device = CameraDevice::Instance();
     const int count = device.GetResolutionCount();
     const int at = device.GetResolution();
-    if (!(at >= 0 && at < count)) std::fprintf(stderr, "resolution %d of %d, enlarged %d, camera %s\n", at, count, int(device.Enlarged() != nullptr), device.m_Name);
+    if (!(at >= 0 && at < count)) std::fprintf(stderr, "resolution %d of %d, enlarged %d, camera %s\n", at, count, int(device.Enlarged() != nullptr), device.Name());
     Check(at >= 0 && at < count, "the camera's resolution is off its list");
     if (!inited) return;
     BITMAPINFOHEADER header = {};
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int index = loaded.m_Format.m_Resolution;
             if (index >= 0 && index < device.GetResolutionCount())
             {
-                if (device.GetResolution() != index) std::fprintf(stderr, "asked %d got %d of %d, enlarged %d, camera %s\n", index, device.GetResolution(), device.GetResolutionCount(), int(device.Enlarged() != nullptr), device.m_Name);
+                if (device.GetResolution() != index) std::fprintf(stderr, "asked %d got %d of %d, enlarged %d, camera %s\n", index, device.GetResolution(), device.GetResolutionCount(), int(device.Enlarged() != nullptr), device.Name());
                 Check(device.GetResolution() == index, "SetConfig did not apply a listed resolution");
             }
         }

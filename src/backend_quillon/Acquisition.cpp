@@ -152,6 +152,17 @@ int CameraDevice::SetResolution(int index, int ownPlayers) {
     return ChangeResolution(index);
 }
 
+// Held across the check, the change and the engine's resizing, so no engine starts
+// playing in between.
+bool CameraDevice::ApplyResolution(const EngineHold&, int index, int ownPlayers,
+                                   const std::function<void()>& resized) {
+    platform::AutoLock play(m_PlayLock);
+    if (index != GetResolution() && m_Players > ownPlayers) return false;
+    SetResolution(index, ownPlayers);
+    resized();
+    return true;
+}
+
 // Under m_PlayLock.
 int CameraDevice::ChangeResolution(int index) {
     BusyClaim busy;
@@ -257,6 +268,25 @@ bool CameraDevice::SetOutput(const void* owner, unsigned char* buffer, int capac
             signal->End();
     }
     return true;
+}
+
+bool CameraDevice::ReplaceOutput(const EngineHold&, const void* owner, FrameSignal* signal,
+                                 const std::function<OutputBuffer()>& exchange) {
+    platform::AutoLock hold(m_OutputLock);
+    const OutputBuffer buffer = exchange();
+    return SetOutput(owner, buffer.bytes, int(buffer.capacity), signal);
+}
+
+uint64_t CameraDevice::CopyOutput(const EngineHold&, const unsigned char* frame, unsigned char* destination,
+                                  std::size_t bytes, const FrameSignal& signal) {
+    platform::AutoLock hold(m_OutputLock);
+    if (destination && frame && bytes > 0) std::memcpy(destination, frame, bytes);
+    return signal.Count();
+}
+
+void CameraDevice::BeginIfRunning(const EngineHold&, FrameSignal& signal) {
+    platform::AutoLock hold(m_OutputLock);
+    if (m_Running) signal.Begin();
 }
 
 CameraDevice::FrameOutput CameraDevice::OutputOf(const void* owner) {

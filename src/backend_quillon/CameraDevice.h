@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ constexpr int kNoFeature = -4;
 // Largest image header the adapter accepts from the library.
 constexpr int kMaxHeadLength = 64 * 1024;
 
+// An engine's own lock, held. The adapter's operations that take its play or output lock
+// for an engine ask for one, so an engine's lock is always taken before the adapter's.
+// The acquisition threads never take an engine's lock: an engine may wait for them.
+class EngineHold {
+public:
+    explicit EngineHold(platform::Lock& engineLock) : m_Hold(engineLock) {}
+    EngineHold(const EngineHold&) = delete;
+    EngineHold& operator=(const EngineHold&) = delete;
+
+private:
+    platform::AutoLock m_Hold;
+};
+
 // The adapter implements what the shared filter code needs of it directly.
 class CameraDevice : public CameraDeviceAccess {
 public:
@@ -43,6 +57,8 @@ public:
     // The current camera's name, cut to 255 characters; null gives an empty name.
     // Returns the characters kept.
     int SetName(const char* name);
+    // The name every per-camera call passes; empty when no camera is attached.
+    const char* Name() const { return m_Name; }
     // The name up to, not including, its last "." (the whole name without one).
     std::string ModelName() const;
     // The current camera's row of the model table.
@@ -113,6 +129,10 @@ public:
     // The same for an engine that asks for itself: `ownPlayers` (0 or 1) is whether
     // that engine plays; only the players of other engines keep the camera's size.
     int SetResolution(int index, int ownPlayers);
+    // An engine's resolution change: refused (false, nothing changed) for another index
+    // than the current one while other engines play; else the change, then `resized`
+    // (the engine sizing its frame for it), with no engine starting to play in between.
+    bool ApplyResolution(const EngineHold& engine, int index, int ownPlayers, const std::function<void()>& resized);
 
     // Settings with behaviour of their own.
     int SetExposure(float milliseconds);
@@ -127,6 +147,8 @@ public:
     int CalcFlatfield();
 
     // Acquisition.
+    // The acquisition threads are to run (cleared by a stop and by a lost camera).
+    bool Acquiring() const { return m_Running; }
     void ToggleCapture();
     // Engines playing: the first one to join starts acquisition, the last one to leave
     // stops it. Leaving never starts it (after a lost camera it is off already).
@@ -149,6 +171,23 @@ public:
         FrameSignal* signal = nullptr;
     };
     bool SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal);
+    // An engine's buffer as it hands it over.
+    struct OutputBuffer {
+        unsigned char* bytes = nullptr;
+        std::size_t capacity = 0;
+    };
+    // Replaces the owner's frame buffer: `exchange` runs under the output lock, where no
+    // conversion writes into the buffer the engine lets go, and what it returns is
+    // registered for the owner with `signal`, as SetOutput does.
+    bool ReplaceOutput(const EngineHold& engine, const void* owner, FrameSignal* signal,
+                       const std::function<OutputBuffer()>& exchange);
+    // Copies `bytes` of an engine's frame to `destination` under the output lock; the
+    // signal's count then names the frame copied (frames are published after they are written).
+    uint64_t CopyOutput(const EngineHold& engine, const unsigned char* frame, unsigned char* destination,
+                        std::size_t bytes, const FrameSignal& signal);
+    // Begins an engine's signal again if acquisition runs. Under the output lock: a loss
+    // clears m_Running before it ends the signals there, so a lost camera is never begun again.
+    void BeginIfRunning(const EngineHold& engine, FrameSignal& signal);
     // The owner's registration (an empty one when it has none), read under m_OutputLock.
     FrameOutput OutputOf(const void* owner);
     std::size_t OutputCount();
@@ -157,6 +196,25 @@ public:
     int GetTeamIndex();
     int SaveTeam(int index);
     int LoadTeam(int index);
+
+private:
+    // The backend tests look at the buffers and events of acquisition through it.
+    friend class CameraDeviceProbe;
+
+    void StartAcquisition();
+    void StopAcquisition();
+    // Stops a running acquisition and records its resolution; never starts one.
+    void StopCapture();
+    int ChangeResolution(int index);
+    void JoinEnded();
+    void FreeBuffers();
+    void EndSignal();
+    void CameraLost();
+    void ThreadEnded();
+    void GrabThread();
+    void ShowThread();
+    void ConvertFrame();
+    void WriteResolutionKey();
 
     // Ended events: set by a thread that ends because of a stop, not after a loss.
     platform::Event m_GrabEnded{platform::Event::ManualReset};
@@ -181,27 +239,11 @@ public:
     platform::Lock m_RawLock;
     platform::Lock m_OutputLock;
     // Serialises joining and leaving acquisition with resolution changes; taken after an
-    // engine's m_Lock, before m_RawLock and m_OutputLock.
+    // engine's lock (EngineHold), before m_RawLock and m_OutputLock.
     platform::Lock m_PlayLock;
 
     // Releases done so far (a loss must release exactly once).
     std::atomic<int> m_Releases{0};
-
-private:
-    void StartAcquisition();
-    void StopAcquisition();
-    // Stops a running acquisition and records its resolution; never starts one.
-    void StopCapture();
-    int ChangeResolution(int index);
-    void JoinEnded();
-    void FreeBuffers();
-    void EndSignal();
-    void CameraLost();
-    void ThreadEnded();
-    void GrabThread();
-    void ShowThread();
-    void ConvertFrame();
-    void WriteResolutionKey();
 
     std::string m_ItemName;     // GetResItemName's text, valid until the next call
     std::string m_StreamName;   // the camera the running threads call

@@ -84,7 +84,7 @@ void PinDialog::ShowWhiteBalanceLock() {
     m_Controls.Enable(IDQ_WHITE_BALANCE, !locks);
     if (!locks) return;
     int state = 0;
-    m_Device.GetWhiteBalanceState(&state, m_Device.m_Name);
+    m_Device.GetWhiteBalanceState(&state, m_Device.Name());
     const bool balancing = state == 1;
     m_Controls.SetCheck(IDQ_LOCK_WHITE_BALANCE, !balancing);
     EnableAll(kChannelGains, !balancing);

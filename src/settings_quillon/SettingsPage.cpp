@@ -81,7 +81,7 @@ void SettingsPanel::SetToDlg(const CameraConfig& r) {
     c.Enable(IDQ_LOCK_WHITE_BALANCE, locks);
     c.Enable(IDQ_WHITE_BALANCE, !locks);
     int state = 0;
-    d.GetWhiteBalanceState(&state, d.m_Name);
+    d.GetWhiteBalanceState(&state, d.Name());
     const bool locked = state != 1;
     c.SetCheck(IDQ_LOCK_WHITE_BALANCE, locked);
     EnableAll({IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN}, locked);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceProbe.h"
 #include "TestSupport.h"
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
@@ -37,7 +38,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void Make(const std::string& description) {
         ResetWorld(description.c_str());
-        Device().m_Enlarged = nullptr;  // the adapter lives on from test to test
+        CameraDeviceProbe(Device()).LeaveEnlargedMode();  // the adapter lives on from test to test
         m_Camera = std::make_unique<CCamera>();
         QuillonSim_ClearCallLog();
     }
@@ -46,7 +47,7 @@ protected:
         QuillonSim_HoldDecode(0);
     }
     static CameraDevice& Device() { return CameraDevice::Instance(); }
-    static bool Running() { return Device().m_Running; }
+    static bool Running() { return Device().Acquiring(); }
 
     // The frame counter the picture of a copied frame carries.
     static int CounterOf(const std::vector<unsigned char>& frame, int width, int height) {
@@ -75,7 +76,7 @@ TEST_F(EngineTest, InitSizesAZeroFilledBufferForTheAdapterAndKeepsItOnASecondIni
     EXPECT_EQ(frame, m_Camera->m_Frame.get());
     EXPECT_EQ(frame, Device().OutputOf(m_Camera.get()).buffer);
     EXPECT_EQ(1u, Device().OutputCount());
-    EXPECT_STREQ("Fleetscan.01", Device().m_Name);
+    EXPECT_STREQ("Fleetscan.01", Device().Name());
 }
 
 TEST_F(EngineTest, EnlargedModeGetsItsOwnCapacity) {
@@ -91,9 +92,9 @@ TEST_F(EngineTest, EnlargedModeGetsItsOwnCapacity) {
 
 TEST_F(EngineTest, InitWithoutACameraFailsWithAnEmptyName) {
     Make(kNoCamera);
-    std::strcpy(Device().m_Name, "stale");
+    Device().SetName("stale");
     EXPECT_EQ(0, m_Camera->Init(0));
-    EXPECT_STREQ("", Device().m_Name);
+    EXPECT_STREQ("", Device().Name());
     EXPECT_EQ(0, m_Camera->m_Inited);
 }
 
@@ -466,7 +467,7 @@ TEST_F(EngineTest, WithoutTheQuestionAStreamStartsAtTheSavedResolutionAndKeepsIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetWorld(camera.c_str());
-        Device().m_Enlarged = nullptr;
+        CameraDeviceProbe(Device()).LeaveEnlargedMode();
         WriteIni("[p]\r\nSetRes=0\r\n");
         CameraConfig saved;
         saved.m_Format.m_Resolution = c.saved;
