@@ -89,10 +89,12 @@ Figures Measure(const Case& c) {
     device.DecodeRaw2Image(raw.data(), image.data());
     const unsigned char* source = image.data();
     std::size_t sourceBytes = image.size();
-    if (device.m_BigMode) {
-        ::ResizeImage(image.data(), device.m_Resize.data(), kBigWidth, kBigHeight);
-        source = device.m_Resize.data();
-        sourceBytes = device.m_Resize.size();
+    std::vector<unsigned char> resized;
+    if (const models::EnlargedMode* enlarged = device.Enlarged()) {
+        resized.assign(std::size_t(kMaxHeadLength) + enlarged->FrameBytes(), 0);
+        ::ResizeImage(image.data(), resized.data(), enlarged->width, enlarged->height);
+        source = resized.data();
+        sourceBytes = resized.size();
     }
 
     unsigned char* output = camera->m_Frame.get();

@@ -61,7 +61,7 @@ void CheckFrame(CCamera& engine, bool inited) {
     CameraDevice& device = CameraDevice::Instance();
     const int count = device.GetResolutionCount();
     const int at = device.GetResolution();
-    if (!(at >= 0 && at < count)) std::fprintf(stderr, "resolution %d of %d, enlarged %d, camera %s\n", at, count, int(device.m_BigMode), device.m_Name);
+    if (!(at >= 0 && at < count)) std::fprintf(stderr, "resolution %d of %d, enlarged %d, camera %s\n", at, count, int(device.Enlarged() != nullptr), device.Name());
     Check(at >= 0 && at < count, "the camera's resolution is off its list");
     if (!inited) return;
     BITMAPINFOHEADER header = {};
@@ -69,7 +69,7 @@ void CheckFrame(CCamera& engine, bool inited) {
     Check(header.biWidth == device.GetResWidth(at) && header.biHeight == device.GetResHeight(at),
           "the frame is not the camera's size");
     const int frameSize = engine.GetImage(nullptr, 0);
-    Check(frameSize == (device.m_BigMode ? kBigFrameBytes : header.biWidth * header.biHeight * 3),
+    Check(frameSize == (device.Enlarged() ? int(device.Enlarged()->FrameBytes()) : header.biWidth * header.biHeight * 3),
           "the frame size is not the camera's");
 }
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int index = loaded.m_Format.m_Resolution;
             if (index >= 0 && index < device.GetResolutionCount())
             {
-                if (device.GetResolution() != index) std::fprintf(stderr, "asked %d got %d of %d, enlarged %d, camera %s\n", index, device.GetResolution(), device.GetResolutionCount(), int(device.m_BigMode), device.m_Name);
+                if (device.GetResolution() != index) std::fprintf(stderr, "asked %d got %d of %d, enlarged %d, camera %s\n", index, device.GetResolution(), device.GetResolutionCount(), int(device.Enlarged() != nullptr), device.Name());
                 Check(device.GetResolution() == index, "SetConfig did not apply a listed resolution");
             }
         }
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The adapter lives as long as the process and keeps the enlarged mode across
     // engines; the next input's camera is another one, which must not start in it.
-    if (CameraDevice::Instance().m_BigMode) CameraDevice::Instance().SetResolution(0);
+    if (CameraDevice::Instance().Enlarged()) CameraDevice::Instance().SetResolution(0);
     std::remove(name.c_str());
     return 0;
 }

@@ -19,9 +19,6 @@ namespace {
 // A start, stop or restart that arrives while another one runs is dropped, not queued.
 std::atomic<bool> CaptureToggleBusy{false};
 
-// The enlarged mode's place in its model's list.
-constexpr int kBigIndex = 2;
-
 class BusyClaim {
 public:
     BusyClaim() : m_Claimed(!CaptureToggleBusy.exchange(true)) {}
@@ -155,6 +152,17 @@ int CameraDevice::SetResolution(int index, int ownPlayers) {
     return ChangeResolution(index);
 }
 
+// Held across the check, the change and the engine's resizing, so no engine starts
+// playing in between.
+bool CameraDevice::ApplyResolution(const EngineHold&, int index, int ownPlayers,
+                                   const std::function<void()>& resized) {
+    platform::AutoLock play(m_PlayLock);
+    if (index != GetResolution() && m_Players > ownPlayers) return false;
+    SetResolution(index, ownPlayers);
+    resized();
+    return true;
+}
+
 // Under m_PlayLock.
 int CameraDevice::ChangeResolution(int index) {
     BusyClaim busy;
@@ -168,22 +176,24 @@ int CameraDevice::ChangeResolution(int index) {
         JoinEnded();
     WriteResolutionKey();
     int result;
-    if (HasBigMode() && index == kBigIndex) {
-        if (m_Resize.empty()) {
+    const models::EnlargedMode* enlarged = Model().enlarged;
+    if (enlarged && index == enlarged->index) {
+        const std::size_t resizeBytes = std::size_t(kMaxHeadLength) + enlarged->FrameBytes();
+        if (m_Resize.size() < resizeBytes) {
             // The resize writes an image header before the pixels, and only each image
             // says how long it is (a 16-bit offset): room for the longest one it can
             // name. The conversion checks the real one per frame.
             try {
-                m_Resize.assign(std::size_t(kMaxHeadLength) + kBigFrameBytes, 0);
+                m_Resize.assign(resizeBytes, 0);
             } catch (const std::bad_alloc&) {
                 if (restart) StartAcquisition();
                 return 0;
             }
         }
-        m_BigMode = true;
+        m_Enlarged = enlarged;
         result = ::SetResolution(0, m_Name);
     } else {
-        m_BigMode = false;
+        m_Enlarged = nullptr;
         result = ::SetResolution(index, m_Name);
     }
     if (restart) StartAcquisition();
@@ -258,6 +268,25 @@ bool CameraDevice::SetOutput(const void* owner, unsigned char* buffer, int capac
             signal->End();
     }
     return true;
+}
+
+bool CameraDevice::ReplaceOutput(const EngineHold&, const void* owner, FrameSignal* signal,
+                                 const std::function<OutputBuffer()>& exchange) {
+    platform::AutoLock hold(m_OutputLock);
+    const OutputBuffer buffer = exchange();
+    return SetOutput(owner, buffer.bytes, int(buffer.capacity), signal);
+}
+
+uint64_t CameraDevice::CopyOutput(const EngineHold&, const unsigned char* frame, unsigned char* destination,
+                                  std::size_t bytes, const FrameSignal& signal) {
+    platform::AutoLock hold(m_OutputLock);
+    if (destination && frame && bytes > 0) std::memcpy(destination, frame, bytes);
+    return signal.Count();
+}
+
+void CameraDevice::BeginIfRunning(const EngineHold&, FrameSignal& signal) {
+    platform::AutoLock hold(m_OutputLock);
+    if (m_Running) signal.Begin();
 }
 
 CameraDevice::FrameOutput CameraDevice::OutputOf(const void* owner) {
@@ -415,9 +444,9 @@ void CameraDevice::ShowThread() {
 void CameraDevice::ConvertFrame() {
     const unsigned char* source = m_Image.data();
     std::size_t sourceBytes = m_Image.size();
-    if (m_BigMode) {
+    if (const models::EnlargedMode* enlarged = m_Enlarged) {
         if (m_Resize.empty()) return;
-        ::ResizeImage(m_Image.data(), m_Resize.data(), kBigWidth, kBigHeight);
+        ::ResizeImage(m_Image.data(), m_Resize.data(), enlarged->width, enlarged->height);
         source = m_Resize.data();
         sourceBytes = m_Resize.size();
     }

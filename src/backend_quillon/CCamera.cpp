@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backend_quillon/CameraDevice.h"
+#include "backend_quillon/Models.h"
 #include "platform/Debug.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Folders.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr int kStartupResolutionString = 4;
-const char* const kBigModel = "VividarII.200";
-constexpr int kBigIndex = 2;
 
 BITMAPINFOHEADER FrameHeader(int width, int height) {
     BITMAPINFOHEADER header = {};
@@ -38,18 +37,6 @@ BITMAPINFOHEADER FrameHeader(int width, int height) {
 // Twice a frame (the buffer) must be countable by an int; a larger one is not streamed.
 bool FrameFitsAnInt(int width, int height) {
     return int64_t(std::max(width, 0)) * std::max(height, 0) * 3 <= std::numeric_limits<int>::max() / 2;
-}
-
-bool IsFiveHundred(const std::string& model) { return model == "PVM500" || model == "KELDA-N500"; }
-
-// The gain a model starts with when no team was saved; -1: the camera's own.
-int StartupGain(const std::string& model) {
-    static const char* const kSeven[] = {"PVM131", "KELDA-N130", "KELDA-N120", "PVM300", "KELDA-N300"};
-    for (const char* name : kSeven)
-        if (model == name) return 7;
-    if (IsFiveHundred(model)) return 9;
-    if (model == "PVM1000" || model == "KELDA-N1000") return 15;
-    return -1;
 }
 
 std::string SettingsFile() {
@@ -77,6 +64,7 @@ CCamera::CCamera() {
 // camera's resolution, so a later SetConfig asking for another one is not taken as no
 // change.
 void CCamera::RestoreSavedResolution() {
+    EngineHold hold(m_Lock);
     CameraDevice& device = Device();
     const int resolutions = device.GetResolutionCount();
     if (resolutions < 1) return;
@@ -85,7 +73,7 @@ void CCamera::RestoreSavedResolution() {
         const int index = saved.m_Format.m_Resolution;
         // An index this camera does not list (another camera's record, a damaged file)
         // leaves the camera's own; the next save then records that one.
-        if (index >= 0 && index < resolutions && index != device.GetResolution()) ApplyResolution(index);
+        if (index >= 0 && index < resolutions && index != device.GetResolution()) ApplyResolution(hold, index);
     }
     Confg.m_Format.m_Resolution = device.GetResolution();
 }
@@ -108,7 +96,7 @@ int CCamera::Init(int) {
     }
     if (platform::InteractiveSwitch() && !platform::device_watch::Running()) platform::device_watch::Start();
 
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     if (m_Inited) return 1;
     const int cameras = device.DeviceCount();
     device.SetName("");
@@ -119,24 +107,26 @@ int CCamera::Init(int) {
     // Another engine's stream has fixed the camera's size: this one streams at it too.
     if (device.Players() > m_Playing) Confg.m_Format.m_Resolution = device.GetResolution();
     // A camera that reports a frame too large to hold is not streamed.
-    if (!SizeFrame()) return 0;
+    if (!SizeFrame(hold)) return 0;
     ForgetReaders();
     m_Inited = 1;
     return 1;
 }
 
-bool CCamera::SizeFrame() {
+bool CCamera::SizeFrame(const EngineHold& hold) {
     CameraDevice& device = Device();
     const int resolution = device.GetResolution();
     const int width = device.GetResWidth(resolution);
     const int height = device.GetResHeight(resolution);
     const bool fits = FrameFitsAnInt(width, height);
-    if (!fits && !device.m_BigMode) platform::DebugOutputF("SizeFrame: frame size [%d,%d] too large\n", width, height);
+    const models::EnlargedMode* enlarged = device.Enlarged();
+    if (!fits && !enlarged) platform::DebugOutputF("SizeFrame: frame size [%d,%d] too large\n", width, height);
     int frameSize = fits ? std::max(width, 0) * std::max(height, 0) * 3 : 0;
     std::size_t capacity = std::size_t(2) * std::size_t(frameSize);
-    if (device.m_BigMode) {
-        frameSize = kBigFrameBytes;
-        capacity = kBigFrameBytes;
+    // The resized frame is written whole: the buffer holds exactly one.
+    if (enlarged) {
+        frameSize = int(enlarged->FrameBytes());
+        capacity = enlarged->FrameBytes();
     }
 
     std::unique_ptr<unsigned char[]> frame;
@@ -150,24 +140,25 @@ bool CCamera::SizeFrame() {
     }
     // The acquisition threads may be converting into the old buffer: the adapter is handed
     // the new one under its lock, and the old one goes only after that.
-    platform::AutoLock output(device.m_OutputLock);
-    if (frame) {
-        if (m_Frame) std::memcpy(frame.get(), m_Frame.get(), std::min(capacity, m_FrameCapacity));
-        m_Frame.swap(frame);
-        m_FrameCapacity = capacity;
-    }
-    m_Width = width;
-    m_Height = height;
-    m_FrameSize = int(std::min<std::size_t>(std::size_t(frameSize), m_FrameCapacity));
-    device.SetOutput(this, m_Frame.get(), int(m_FrameCapacity), &m_FrameReady);
-    return fits || device.m_BigMode;
+    device.ReplaceOutput(hold, this, &m_FrameReady, [&] {
+        if (frame) {
+            if (m_Frame) std::memcpy(frame.get(), m_Frame.get(), std::min(capacity, m_FrameCapacity));
+            m_Frame.swap(frame);
+            m_FrameCapacity = capacity;
+        }
+        m_Width = width;
+        m_Height = height;
+        m_FrameSize = int(std::min<std::size_t>(std::size_t(frameSize), m_FrameCapacity));
+        return CameraDevice::OutputBuffer{m_Frame.get(), m_FrameCapacity};
+    });
+    return fits || enlarged;
 }
 
 // The adapter stops converting into this engine's buffer (acquisition may run on for
 // others); a reader still waiting returns with the last frame held.
 int CCamera::UnInit() {
     platform::device_watch::End();
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     m_Inited = 0;
     Device().SetOutput(this, nullptr, 0, nullptr);
     ForgetReaders();
@@ -175,24 +166,20 @@ int CCamera::UnInit() {
 }
 
 int CCamera::Play() {
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     if (m_Playing) return 1;
     m_Playing = 1;
     CameraDevice& device = Device();
     // Another engine alone may have changed the camera's size since this one's Init.
     if (m_Inited && (device.GetResWidth(device.GetResolution()) != m_Width ||
                      device.GetResHeight(device.GetResolution()) != m_Height))
-        SizeFrame();
+        SizeFrame(hold);
     device.SetRawDepth(8);
     // Acquisition another engine started keeps running; the first player starts it.
     device.JoinCapture();
-    {
-        // Joining a running acquisition begins this engine's signal again after its own
-        // Stop ended it. Under m_OutputLock: a loss clears m_Running before it ends the
-        // signals there, so a lost camera is never begun again.
-        platform::AutoLock output(device.m_OutputLock);
-        if (m_Inited && device.m_Running) m_FrameReady.Begin();
-    }
+    // Joining a running acquisition begins this engine's signal again after its own Stop
+    // ended it.
+    if (m_Inited) device.BeginIfRunning(hold, m_FrameReady);
     if (device.GetTeamIndex() == -1) {
         // The adapter takes m_RawReady itself under its lock; this only says which buffer.
         if (unsigned char* ready = device.ReadyRaw()) device.CalcWhiteBalance(ready, 0);
@@ -201,7 +188,7 @@ int CCamera::Play() {
 }
 
 int CCamera::Stop() {
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     if (m_Playing) {
         m_Playing = 0;
         // Readers stop waiting now, not once the acquisition threads have been joined
@@ -218,9 +205,9 @@ int CCamera::GetConfig(CameraConfig* config) {
     if (!config) return 0;
     config->LoadFile(nullptr);
 
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     CameraDevice& device = Device();
-    const std::string model = device.ModelName();
+    const models::ModelRow& model = device.Model();
     const int team = device.GetTeamIndex();
     if (team != -1) device.LoadTeam(team);
 
@@ -229,10 +216,10 @@ int CCamera::GetConfig(CameraConfig* config) {
         platform::LoadText(kStartupResolutionString, text, sizeof text);
         const int startup = std::atoi(text);
         config->m_Format.m_Resolution = startup;
-        if (startup <= 0 || !ApplyResolution(startup)) config->m_Format.m_Resolution = device.GetResolution();
-        device.SetPixelclock(IsFiveHundred(model) ? 2 : 1);
+        if (startup <= 0 || !ApplyResolution(hold, startup)) config->m_Format.m_Resolution = device.GetResolution();
+        device.SetPixelclock(model.startClock);
         device.SetAutoExposure(1);
-    } else if (!(config->m_Format.m_Resolution == kBigIndex && model == kBigModel)) {
+    } else if (!(model.enlarged && config->m_Format.m_Resolution == model.enlarged->index)) {
         config->m_Format.m_Resolution = device.GetResolution();
     }
 
@@ -244,8 +231,7 @@ int CCamera::GetConfig(CameraConfig* config) {
     config->m_Exposure = static_cast<int32_t>(device.GetExposure());
 
     if (team == -1) {
-        const int gain = StartupGain(model);
-        if (gain >= 0) config->m_Gain = static_cast<uint16_t>(gain);
+        if (model.startGain != models::kOwnGain) config->m_Gain = static_cast<uint16_t>(model.startGain);
         device.SetAnaloggain(config->m_Gain);
         config->m_Exposure = 50;
         device.SetExposure(50.0f);
@@ -278,9 +264,9 @@ int CCamera::SetConfig(CameraConfig* config) {
     if (!config) return 0;
     config->SaveFile(nullptr);
 
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     const bool applied = config->m_Format.m_Resolution == Confg.m_Format.m_Resolution ||
-                         ApplyResolution(config->m_Format.m_Resolution);
+                         ApplyResolution(hold, config->m_Format.m_Resolution);
     if (config != &Confg) Confg = *config;
     if (!applied) Confg.m_Format.m_Resolution = Device().GetResolution();
     return 1;
@@ -289,14 +275,10 @@ int CCamera::SetConfig(CameraConfig* config) {
 // The adapter restarts a running acquisition at the new size; the frame follows it, so
 // frames keep coming (the pin cuts them to its sample). False when another engine's
 // stream keeps the camera at its size.
-bool CCamera::ApplyResolution(int index) {
-    CameraDevice& device = Device();
-    // Held across the check and the change, so no engine starts playing in between.
-    platform::AutoLock play(device.m_PlayLock);
-    if (index != device.GetResolution() && device.Players() > m_Playing) return false;
-    device.SetResolution(index, m_Playing);
-    if (m_Inited) SizeFrame();
-    return true;
+bool CCamera::ApplyResolution(const EngineHold& hold, int index) {
+    return Device().ApplyResolution(hold, index, m_Playing, [&] {
+        if (m_Inited) SizeFrame(hold);
+    });
 }
 
 int CCamera::GetImage(unsigned char* destination, int capacity) {
@@ -318,14 +300,9 @@ uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const s
 void CCamera::WakeWaiters() { m_FrameReady.Wake(); }
 
 uint64_t CCamera::CopyFrame(unsigned char* destination, int capacity) {
-    platform::AutoLock hold(m_Lock);
-    CameraDevice& device = Device();
-    platform::AutoLock output(device.m_OutputLock);
+    EngineHold hold(m_Lock);
     const int bytes = std::min<int>(m_FrameSize, std::max(capacity, 0));
-    if (destination && m_Frame && bytes > 0) std::memcpy(destination, m_Frame.get(), std::size_t(bytes));
-    // Frames are published under m_OutputLock after they are written: this count is
-    // the frame just copied.
-    return m_FrameReady.Count();
+    return Device().CopyOutput(hold, m_Frame.get(), destination, std::size_t(std::max(bytes, 0)), m_FrameReady);
 }
 
 void CCamera::ForgetReaders() {
@@ -347,7 +324,7 @@ void CCamera::Copied(uint64_t frame) {
 
 int CCamera::GetImageInfo(BITMAPINFOHEADER* header) {
     if (!header) return 0;
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     *header = FrameHeader(m_Width, m_Height);
     return 1;
 }
@@ -357,7 +334,7 @@ int CCamera::GetImageInfos(BITMAPINFOHEADER* headers, int* count) {
     CameraDevice& device = Device();
     device.SetName(device.DeviceCount() >= 1 ? device.DeviceName(0) : "NoCameral");
 
-    platform::AutoLock hold(m_Lock);
+    EngineHold hold(m_Lock);
     const int capacity = headers ? *count : 0;
     const int resolutions = device.GetResolutionCount();
     for (int i = 0; i < resolutions; ++i) {

@@ -16,6 +16,7 @@
 #include "platform/Lock.h"
 
 class CameraDevice;
+class EngineHold;
 
 class CCamera : public CameraEngine {
 public:
@@ -49,7 +50,9 @@ public:
     static void SaveSetRes(bool on);
     static void KeepSetRes(bool on);
 
-    platform::Lock m_Lock;  // re-entrant: Init calls SetConfig while holding it
+    // Re-entrant: Init calls SetConfig while holding it. Taken as an EngineHold, which
+    // the adapter's operations on the engine's behalf ask for: it comes before theirs.
+    platform::Lock m_Lock;
     bool m_SdkOpen = false;
     // Zero-filled; its contents are guarded by the adapter's m_OutputLock.
     std::unique_ptr<unsigned char[]> m_Frame;
@@ -69,10 +72,10 @@ private:
     // Under m_Lock: m_Frame and its sizes for the camera's current resolution, handed
     // to the adapter. The old buffer's frame is kept, as far as it fits. False when the
     // camera reports a frame too large to hold (the frame is then empty).
-    bool SizeFrame();
+    bool SizeFrame(const EngineHold& hold);
     // Under m_Lock: a resolution change while inited re-sizes the frame for it. False
     // when refused because another engine streams.
-    bool ApplyResolution(int index);
+    bool ApplyResolution(const EngineHold& hold, int index);
     // Every reader starts afresh: the next frame converted is new to all of them.
     void ForgetReaders();
     uint64_t LastCopied();

@@ -6,20 +6,6 @@
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 
-namespace {
-
-const char* const kBigModel = "VividarII.200";
-constexpr int kBigIndex = 2;
-const char* const kBigLabel = "3264X1836";
-
-// Library sizes of these two models are off by a few lines (and columns).
-const char* const kNarrowModel = "Lumiscan500";
-constexpr int kNarrowBy = 8;
-const char* const kShortModel = "Corvo Mini";
-constexpr int kShortBy = 12;
-
-}  // namespace
-
 CameraDevice& CameraDevice::Instance() {
     static CameraDevice device;
     return device;
@@ -51,11 +37,9 @@ int CameraDevice::SetName(const char* name) {
     return static_cast<int>(length);
 }
 
-std::string CameraDevice::ModelName() const {
-    std::string name(m_Name);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
+std::string CameraDevice::ModelName() const { return models::ModelOfName(m_Name); }
+
+const models::ModelRow& CameraDevice::Model() const { return models::ModelOf(ModelName()); }
 
 void CameraDevice::InitSdk() {
     const std::string folder = platform::SettingsFolder();
@@ -130,16 +114,15 @@ int CameraDevice::GetWhiteBalanceState(int* state, const char* name) { return ::
 
 // ---- Resolutions ----
 
-bool CameraDevice::HasBigMode() const { return ModelName() == kBigModel; }
-
 int CameraDevice::GetResolutionCount() {
     const int count = ::GetResolutionCount(m_Name);
-    return HasBigMode() ? count + 1 : count;
+    return Model().enlarged ? count + 1 : count;
 }
 
 const char* CameraDevice::GetResItemName(int index) {
-    if (index == kBigIndex && HasBigMode()) {
-        m_ItemName = kBigLabel;
+    const models::EnlargedMode* enlarged = Model().enlarged;
+    if (enlarged && index == enlarged->index) {
+        m_ItemName = enlarged->label;
     } else {
         const char* text = ::GetResItemName(index, m_Name);
         m_ItemName = text ? text : "";
@@ -148,22 +131,21 @@ const char* CameraDevice::GetResItemName(int index) {
 }
 
 int CameraDevice::GetResWidth(int index) {
-    const std::string model = ModelName();
-    if (index == kBigIndex && model == kBigModel) return kBigWidth;
-    const int width = ::GetResWidth(index, m_Name);
-    return model == kNarrowModel ? width - kNarrowBy : width;
+    const models::ModelRow& model = Model();
+    if (model.enlarged && index == model.enlarged->index) return model.enlarged->width;
+    return ::GetResWidth(index, m_Name) - model.size.width;
 }
 
 int CameraDevice::GetResHeight(int index) {
-    const std::string model = ModelName();
-    if (index == kBigIndex && model == kBigModel) return kBigHeight;
-    const int height = ::GetResHeight(index, m_Name);
-    if (model == kNarrowModel) return height - kNarrowBy;
-    if (model == kShortModel) return height - kShortBy;
-    return height;
+    const models::ModelRow& model = Model();
+    if (model.enlarged && index == model.enlarged->index) return model.enlarged->height;
+    return ::GetResHeight(index, m_Name) - model.size.height;
 }
 
-int CameraDevice::GetResolution() { return m_BigMode ? kBigIndex : ::GetResolution(m_Name); }
+int CameraDevice::GetResolution() {
+    const models::EnlargedMode* enlarged = m_Enlarged;
+    return enlarged ? enlarged->index : ::GetResolution(m_Name);
+}
 
 // ---- Settings with behaviour of their own ----
 

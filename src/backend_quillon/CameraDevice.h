@@ -1,14 +1,16 @@
 #pragma once
 // The process-wide adapter over the legacy camera library: it supplies the camera name
-// to every call, corrects the resolution list of a few models, adds the enlarged mode,
+// to every call, corrects the resolution list by the model table, adds the enlarged mode,
 // runs acquisition (GrabThread fetches raw frames, ShowThread decodes and converts them
 // into the engine's buffer) and keeps the parameter teams in the INI file.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "backend_quillon/Models.h"
 #include "filter/engine/FrameSignal.h"
 #include "backend_quillon/quillon_api.h"
 #include "filter/engine/CameraEngine.h"
@@ -21,12 +23,21 @@ constexpr int kCameraGone = -1;
 constexpr int kNotRunning = -3;
 constexpr int kNoFeature = -4;
 
-// The enlarged mode of one model.
-constexpr int kBigWidth = 3264;
-constexpr int kBigHeight = 1836;
-constexpr int kBigFrameBytes = kBigWidth * kBigHeight * 3;  // 17978112
 // Largest image header the adapter accepts from the library.
 constexpr int kMaxHeadLength = 64 * 1024;
+
+// An engine's own lock, held. The adapter's operations that take its play or output lock
+// for an engine ask for one, so an engine's lock is always taken before the adapter's.
+// The acquisition threads never take an engine's lock: an engine may wait for them.
+class EngineHold {
+public:
+    explicit EngineHold(platform::Lock& engineLock) : m_Hold(engineLock) {}
+    EngineHold(const EngineHold&) = delete;
+    EngineHold& operator=(const EngineHold&) = delete;
+
+private:
+    platform::AutoLock m_Hold;
+};
 
 // The adapter implements what the shared filter code needs of it directly.
 class CameraDevice : public CameraDeviceAccess {
@@ -46,8 +57,12 @@ public:
     // The current camera's name, cut to 255 characters; null gives an empty name.
     // Returns the characters kept.
     int SetName(const char* name);
+    // The name every per-camera call passes; empty when no camera is attached.
+    const char* Name() const { return m_Name; }
     // The name up to, not including, its last "." (the whole name without one).
     std::string ModelName() const;
+    // The current camera's row of the model table.
+    const models::ModelRow& Model() const;
 
     // Builds the settings folder, creates it if missing and opens the library with it.
     void InitSdk();
@@ -103,6 +118,8 @@ public:
     int GetResWidth(int index) override;
     int GetResHeight(int index) override;
     int GetResolution() override;
+    // The enlarged mode the last resolution change chose; null when it is off.
+    const models::EnlargedMode* Enlarged() const { return m_Enlarged; }
     // While acquiring, stops the threads, changes the resolution and starts again with
     // buffers sized for it. Refused (0, nothing changed) while a start or stop is in
     // progress, whose buffers could otherwise be sized for the wrong resolution, and,
@@ -112,6 +129,10 @@ public:
     // The same for an engine that asks for itself: `ownPlayers` (0 or 1) is whether
     // that engine plays; only the players of other engines keep the camera's size.
     int SetResolution(int index, int ownPlayers);
+    // An engine's resolution change: refused (false, nothing changed) for another index
+    // than the current one while other engines play; else the change, then `resized`
+    // (the engine sizing its frame for it), with no engine starting to play in between.
+    bool ApplyResolution(const EngineHold& engine, int index, int ownPlayers, const std::function<void()>& resized);
 
     // Settings with behaviour of their own.
     int SetExposure(float milliseconds);
@@ -126,6 +147,8 @@ public:
     int CalcFlatfield();
 
     // Acquisition.
+    // The acquisition threads are to run (cleared by a stop and by a lost camera).
+    bool Acquiring() const { return m_Running; }
     void ToggleCapture();
     // Engines playing: the first one to join starts acquisition, the last one to leave
     // stops it. Leaving never starts it (after a lost camera it is off already).
@@ -148,6 +171,23 @@ public:
         FrameSignal* signal = nullptr;
     };
     bool SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal);
+    // An engine's buffer as it hands it over.
+    struct OutputBuffer {
+        unsigned char* bytes = nullptr;
+        std::size_t capacity = 0;
+    };
+    // Replaces the owner's frame buffer: `exchange` runs under the output lock, where no
+    // conversion writes into the buffer the engine lets go, and what it returns is
+    // registered for the owner with `signal`, as SetOutput does.
+    bool ReplaceOutput(const EngineHold& engine, const void* owner, FrameSignal* signal,
+                       const std::function<OutputBuffer()>& exchange);
+    // Copies `bytes` of an engine's frame to `destination` under the output lock; the
+    // signal's count then names the frame copied (frames are published after they are written).
+    uint64_t CopyOutput(const EngineHold& engine, const unsigned char* frame, unsigned char* destination,
+                        std::size_t bytes, const FrameSignal& signal);
+    // Begins an engine's signal again if acquisition runs. Under the output lock: a loss
+    // clears m_Running before it ends the signals there, so a lost camera is never begun again.
+    void BeginIfRunning(const EngineHold& engine, FrameSignal& signal);
     // The owner's registration (an empty one when it has none), read under m_OutputLock.
     FrameOutput OutputOf(const void* owner);
     std::size_t OutputCount();
@@ -156,6 +196,25 @@ public:
     int GetTeamIndex();
     int SaveTeam(int index);
     int LoadTeam(int index);
+
+private:
+    // The backend tests look at the buffers and events of acquisition through it.
+    friend class CameraDeviceProbe;
+
+    void StartAcquisition();
+    void StopAcquisition();
+    // Stops a running acquisition and records its resolution; never starts one.
+    void StopCapture();
+    int ChangeResolution(int index);
+    void JoinEnded();
+    void FreeBuffers();
+    void EndSignal();
+    void CameraLost();
+    void ThreadEnded();
+    void GrabThread();
+    void ShowThread();
+    void ConvertFrame();
+    void WriteResolutionKey();
 
     // Ended events: set by a thread that ends because of a stop, not after a loss.
     platform::Event m_GrabEnded{platform::Event::ManualReset};
@@ -172,36 +231,19 @@ public:
     // Every engine's m_Frame with its capacity and frame signal, under m_OutputLock: the
     // process may hold several filters, each streaming from the one camera.
     std::vector<FrameOutput> m_Outputs;
-    std::vector<unsigned char> m_Resize;  // header + 17978112, kept once made
+    std::vector<unsigned char> m_Resize;  // header + the enlarged frame, kept once made
     int m_RecvSize = 0;
     bool m_NewRaw = false;                // under m_RawLock
-    std::atomic<bool> m_BigMode{false};   // 3264 x 1836
+    // The enlarged mode on (a row of the model table, with its size), or null.
+    std::atomic<const models::EnlargedMode*> m_Enlarged{nullptr};
     platform::Lock m_RawLock;
     platform::Lock m_OutputLock;
     // Serialises joining and leaving acquisition with resolution changes; taken after an
-    // engine's m_Lock, before m_RawLock and m_OutputLock.
+    // engine's lock (EngineHold), before m_RawLock and m_OutputLock.
     platform::Lock m_PlayLock;
 
     // Releases done so far (a loss must release exactly once).
     std::atomic<int> m_Releases{0};
-
-private:
-    // The model with the enlarged mode.
-    bool HasBigMode() const;
-    void StartAcquisition();
-    void StopAcquisition();
-    // Stops a running acquisition and records its resolution; never starts one.
-    void StopCapture();
-    int ChangeResolution(int index);
-    void JoinEnded();
-    void FreeBuffers();
-    void EndSignal();
-    void CameraLost();
-    void ThreadEnded();
-    void GrabThread();
-    void ShowThread();
-    void ConvertFrame();
-    void WriteResolutionKey();
 
     std::string m_ItemName;     // GetResItemName's text, valid until the next call
     std::string m_StreamName;   // the camera the running threads call

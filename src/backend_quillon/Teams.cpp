@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "backend_quillon/CameraDevice.h"
+#include "backend_quillon/Models.h"
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 #include "platform/Profile.h"
@@ -31,19 +33,6 @@ void WriteInt(const std::string& section, const char* key, int value, const std:
 
 int ReadInt(const std::string& section, const char* key, int defaultValue, const std::string& file) {
     return platform::ProfileGetInt(section.c_str(), key, defaultValue, file);
-}
-
-// The frame speed a team's stored value stands for on this model; false: leave it.
-bool TeamFrameSpeed(const std::string& model, int stored, int* applied) {
-    if (model == "PVM1000" || model == "KELDA-N1000") {
-        if (stored == 2 || stored == 3) return false;
-        *applied = 3;
-    } else if (model == "PVM500" || model == "KELDA-N500") {
-        *applied = stored == 0 ? 2 : stored;
-    } else {
-        *applied = stored;
-    }
-    return true;
 }
 
 }  // namespace
@@ -94,8 +83,8 @@ int CameraDevice::LoadTeam(int index) {
     const std::string model = ModelName();
     const std::string team = model + "_" + std::to_string(index);
 
-    int speed = 0;
-    if (TeamFrameSpeed(model, ReadInt(team, "frame", 0, file), &speed)) ::SetPixelclock(speed, m_Name);
+    const std::optional<int> speed = models::TeamFrameSpeed(models::ModelOf(model), ReadInt(team, "frame", 0, file));
+    if (speed) ::SetPixelclock(*speed, m_Name);
 
     char ae[kAeTextSize];
     platform::ProfileGetString(team.c_str(), "ae", kNeverSaved, ae, sizeof ae, file);

@@ -27,7 +27,7 @@ void PinDialog::SetToDlg() {
     FillExposureControls(r);
 
     // Each opening shows the product's own picture settings, whatever the record held.
-    const ProductDefaults defaults = DefaultsOfProduct(m_Device.DeviceProduct());
+    const models::ProductDefaults& defaults = Product().defaults;
     r.m_Gamma = defaults.gamma;
     r.m_Contrast = defaults.contrast;
     r.m_Saturation = defaults.saturation;
@@ -52,7 +52,7 @@ void PinDialog::SetToDlg() {
     ShowSpeedOfRecord(r.m_Speed);
     m_Controls.SetCheck(IDQ_AE_ENABLE, autoExposure);
 
-    const bool noImageControls = Quirks().noImageControls;
+    const bool noImageControls = Model().quirks.noImageControls;
     unsigned char mono = 0;
     if (m_Device.GetMonochrome(&mono) == kNoFeature && !noImageControls) {
         EnableColourControls(false);
@@ -73,18 +73,18 @@ void PinDialog::SetToDlg() {
     PlaceSlider(IDQ_SATURATION, r.m_Saturation);
 
     ShowWhiteBalanceLock();
-    if (m_Device.DeviceProduct() == kBalanceAtStartProduct) BalanceNewestFrame(kStartBalanceSettleMs);
+    if (Product().balanceAtStart) BalanceNewestFrame(kStartBalanceSettleMs);
 
     m_Controls.SetCheck(IDQ_NOT_SET_RESOLUTION, !CCamera::StoredSetRes());
 }
 
 void PinDialog::ShowWhiteBalanceLock() {
-    const bool locks = LocksWhiteBalance(m_Device.DeviceProduct());
+    const bool locks = Product().locksWhiteBalance;
     m_Controls.Enable(IDQ_LOCK_WHITE_BALANCE, locks);
     m_Controls.Enable(IDQ_WHITE_BALANCE, !locks);
     if (!locks) return;
     int state = 0;
-    m_Device.GetWhiteBalanceState(&state, m_Device.m_Name);
+    m_Device.GetWhiteBalanceState(&state, m_Device.Name());
     const bool balancing = state == 1;
     m_Controls.SetCheck(IDQ_LOCK_WHITE_BALANCE, !balancing);
     EnableAll(kChannelGains, !balancing);
@@ -108,7 +108,7 @@ void PinDialog::Command(int id) {
         NotSetResolutionClicked();
         return;
     case IDQ_EXPOSURE_SET:
-        TypedExposure(!Quirks().noImageControls);
+        TypedExposure(!Model().quirks.noImageControls);
         return;
     case IDQ_DEFAULT:
         Default();
@@ -128,16 +128,16 @@ void PinDialog::AutoExposureToggled() {
     QuillonPanel::AutoExposureClicked(false);
     const bool on = m_Controls.IsChecked(IDQ_AE_ENABLE);
     m_Controls.Enable(IDQ_NOT_SET_RESOLUTION, !on);
-    if (Quirks().noImageControls) EnableAll({IDQ_TARGET, IDQ_TARGET_VALUE}, false);
+    if (Model().quirks.noImageControls) EnableAll({IDQ_TARGET, IDQ_TARGET_VALUE}, false);
 }
 
 void PinDialog::FrameSpeedClicked(int id) {
-    if (!Quirks().keepsExposureOnSpeed) {
+    if (!Model().quirks.keepsExposureOnSpeed) {
         SpeedClicked(id);
         return;
     }
     // This model keeps its exposure time across a frame-speed change: read before, written back after.
-    const FrameSpeeds speeds = Speeds();
+    const models::FrameSpeeds speeds = Speeds();
     const float exposure = m_Device.GetExposure();
     m_Device.SetPixelclock(id == IDQ_SPEED_NORMAL ? speeds.normal : speeds.high);
     m_Device.SetExposure(exposure);
@@ -153,13 +153,13 @@ void PinDialog::Default() {
     int red = 0;
     int green = 0;
     int blue = 0;
-    if (BalanceNewestFrame(0, 0, &red, &green, &blue)) {
+    if (BalanceNewestFrame(0, false, &red, &green, &blue)) {
         m_Record.m_RGain = red;
         m_Record.m_GGain = green;
         m_Record.m_BGain = blue;
     }
 
-    const ProductDefaults defaults = DefaultsOfProduct(m_Device.DeviceProduct());
+    const models::ProductDefaults defaults = Product().defaults;
     m_Record.m_AutoExposure = 1;
     m_Record.m_Target = defaults.target;
     m_Device.SetAETarget(defaults.target);

@@ -178,10 +178,9 @@ void QuillonPanel::Command(int id) {
     }
 }
 
-std::string QuillonPanel::Model() const { return m_Device.ModelName(); }
-ModelClass QuillonPanel::Class() const { return ClassOfModel(Model()); }
-FrameSpeeds QuillonPanel::Speeds() const { return FrameSpeedsOf(Class()); }
-ModelQuirks QuillonPanel::Quirks() const { return QuirksOfModel(Model()); }
+const models::ModelRow& QuillonPanel::Model() const { return m_Device.Model(); }
+const models::ProductRow& QuillonPanel::Product() const { return models::ProductOf(m_Device.DeviceProduct()); }
+models::FrameSpeeds QuillonPanel::Speeds() const { return models::SpeedsOf(Model().modelClass); }
 
 void QuillonPanel::AutoExposureClicked(bool rereadGain) {
     const bool on = m_Controls.IsChecked(IDQ_AE_ENABLE);
@@ -196,7 +195,7 @@ void QuillonPanel::AutoExposureClicked(bool rereadGain) {
 }
 
 void QuillonPanel::SpeedClicked(int id) {
-    const FrameSpeeds speeds = Speeds();
+    const models::FrameSpeeds speeds = Speeds();
     m_Device.SetPixelclock(id == IDQ_SPEED_NORMAL ? speeds.normal : speeds.high);
 }
 
@@ -206,7 +205,7 @@ void QuillonPanel::FlipClicked(int id) {
     m_Device.SetFlip(m_Controls.IsChecked(id) ? (flip | bit) : (flip & ~bit));
 }
 
-void QuillonPanel::WhiteBalanceClicked() { BalanceNewestFrame(kBalanceSettleMs, kSecondBalanceProduct); }
+void QuillonPanel::WhiteBalanceClicked() { BalanceNewestFrame(kBalanceSettleMs, true); }
 
 void QuillonPanel::LockWhiteBalanceClicked(uint32_t pauseMs) {
     const std::initializer_list<int> gains = {IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN};
@@ -220,8 +219,7 @@ void QuillonPanel::LockWhiteBalanceClicked(uint32_t pauseMs) {
 
 // The pause is a sleep on the dialog's own thread with no lock held: the streaming
 // threads go on delivering meanwhile.
-bool QuillonPanel::BalanceNewestFrame(uint32_t pauseMs, int secondCalculationProduct, int* red, int* green,
-                                      int* blue) {
+bool QuillonPanel::BalanceNewestFrame(uint32_t pauseMs, bool secondCalculation, int* red, int* green, int* blue) {
     CameraDevice& d = m_Device;
     unsigned char* raw = d.ReadyRaw();
     // Without a raw buffer there is no newest frame; a call without one would lock the
@@ -231,7 +229,7 @@ bool QuillonPanel::BalanceNewestFrame(uint32_t pauseMs, int secondCalculationPro
         return false;
     }
     if (pauseMs) m_Clock.Sleep(pauseMs);
-    if (secondCalculationProduct && d.DeviceProduct() == secondCalculationProduct) d.CalcWhiteBalance(nullptr, 0);
+    if (secondCalculation && Product().secondBalance) d.CalcWhiteBalance(nullptr, 0);
     PlaceChannelGainsFromCamera(red, green, blue);
     ShowBalanceResult(true);
     return true;
@@ -277,9 +275,9 @@ void QuillonPanel::Load() {
     d.LoadTeam(TeamIndex());
 
     const int clock = d.GetPixelclock();
-    const ModelClass modelClass = Class();
-    const FrameSpeeds speeds = Speeds();
-    if (modelClass == ModelClass::Class1000 || modelClass == ModelClass::Class500) {
+    const models::ModelClass modelClass = Model().modelClass;
+    const models::FrameSpeeds speeds = Speeds();
+    if (modelClass == models::ModelClass::Class1000 || modelClass == models::ModelClass::Class500) {
         // Values of neither radio leave the radios as they are.
         if (clock == speeds.normal) c.CheckRadioButton(IDQ_SPEED_NORMAL, IDQ_SPEED_HIGH, IDQ_SPEED_NORMAL);
         if (clock == speeds.high) c.CheckRadioButton(IDQ_SPEED_NORMAL, IDQ_SPEED_HIGH, IDQ_SPEED_HIGH);
@@ -434,10 +432,10 @@ void QuillonPanel::ShowFlip(int flip) {
 // shows "High" for 2 and the others "Normal" for their "Normal" value, every other
 // value showing the other radio.
 void QuillonPanel::ShowSpeedOfRecord(int speed) {
-    const ModelClass modelClass = Class();
-    const FrameSpeeds speeds = FrameSpeedsOf(modelClass);
+    const models::ModelClass modelClass = Model().modelClass;
+    const models::FrameSpeeds speeds = models::SpeedsOf(modelClass);
     bool normal = speed == speeds.normal;
-    if (modelClass == ModelClass::Class1000) normal = speed != speeds.high;
+    if (modelClass == models::ModelClass::Class1000) normal = speed != speeds.high;
     m_Controls.CheckRadioButton(IDQ_SPEED_NORMAL, IDQ_SPEED_HIGH, normal ? IDQ_SPEED_NORMAL : IDQ_SPEED_HIGH);
 }
 

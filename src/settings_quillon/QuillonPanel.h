@@ -10,7 +10,7 @@
 
 #include "filter/dialogs/PanelClock.h"
 #include "platform/Controls.h"
-#include "settings_quillon/ModelRules.h"
+#include "backend_quillon/Models.h"
 
 class CameraConfig;
 class CameraDevice;
@@ -54,11 +54,11 @@ protected:
     // The commands both dialogs handle alike; an override handles its own ids first.
     virtual void Command(int id);
 
-    // The camera's model, class and quirks, as the adapter names the camera now.
-    std::string Model() const;
-    ModelClass Class() const;
-    FrameSpeeds Speeds() const;
-    ModelQuirks Quirks() const;
+    // The rows of the model table for the camera the adapter names now, and its class's
+    // frame speeds.
+    const models::ModelRow& Model() const;
+    const models::ProductRow& Product() const;
+    models::FrameSpeeds Speeds() const;
 
     // Shared handlers.
     void AutoExposureClicked(bool rereadGain);
@@ -113,9 +113,10 @@ protected:
     // Results go to the hidden label 1049.
     void ShowBalanceResult(bool succeeded);
     // A white balance on the newest raw frame (mode 0); with success, after pauseMs a
-    // second calculation without a frame for that product (0: none), then the gains into
-    // the three sliders (and the out-values). The result text either way; true on success.
-    bool BalanceNewestFrame(uint32_t pauseMs, int secondCalculationProduct = 0, int* red = nullptr,
+    // second calculation without a frame when asked for and the product wants one, then
+    // the gains into the three sliders (and the out-values). The result text either way;
+    // true on success.
+    bool BalanceNewestFrame(uint32_t pauseMs, bool secondCalculation = false, int* red = nullptr,
                             int* green = nullptr, int* blue = nullptr);
 
     platform::Controls& m_Controls;

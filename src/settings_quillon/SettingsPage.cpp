@@ -8,11 +8,6 @@
 
 namespace settings_quillon {
 
-namespace {
-
-
-}  // namespace
-
 SettingsPanel::SettingsPanel(platform::Controls& controls, CameraDevice& device, PanelClock& clock,
                              CameraConfig& record, PageDirtying& dirtying)
     : QuillonPanel(controls, device, clock), m_Record(record), m_Dirtying(dirtying) {}
@@ -42,7 +37,7 @@ void SettingsPanel::SetToDlg(const CameraConfig& r) {
     PlaceBlackLevel(r.m_BlackLevel);
 
     // The 300-class runs its first resolution at the "Normal" clock only.
-    if (Class() == ModelClass::Class300) {
+    if (Model().modelClass == models::ModelClass::Class300) {
         if (d.GetResolution() != 0) {
             c.Enable(IDQ_SPEED_HIGH, true);
         } else {
@@ -82,11 +77,11 @@ void SettingsPanel::SetToDlg(const CameraConfig& r) {
     SetRangeFromCamera(IDQ_SATURATION);
     PlaceSlider(IDQ_SATURATION, r.m_Saturation);
 
-    const bool locks = LocksWhiteBalance(d.DeviceProduct());
+    const bool locks = Product().locksWhiteBalance;
     c.Enable(IDQ_LOCK_WHITE_BALANCE, locks);
     c.Enable(IDQ_WHITE_BALANCE, !locks);
     int state = 0;
-    d.GetWhiteBalanceState(&state, d.m_Name);
+    d.GetWhiteBalanceState(&state, d.Name());
     const bool locked = state != 1;
     c.SetCheck(IDQ_LOCK_WHITE_BALANCE, locked);
     EnableAll({IDQ_RED_GAIN, IDQ_GREEN_GAIN, IDQ_BLUE_GAIN}, locked);
@@ -127,7 +122,7 @@ void SettingsPanel::Default() {
     r.m_Gamma = 100;
     r.m_Speed = 1;
 
-    const ProductDefaults defaults = DefaultsOfProduct(d.DeviceProduct());
+    const models::ProductDefaults defaults = Product().defaults;
     r.m_Target = defaults.target;
     r.m_Gain = static_cast<uint16_t>(defaults.gain);
     r.m_Contrast = defaults.contrast;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceProbe.h"
 #include "TestSupport.h"
 #include "backend_quillon/CameraDevice.h"
 #include "filter/engine/FrameSignal.h"
@@ -176,7 +177,7 @@ protected:
     }
     void TearDown() override {
         QuillonSim_HoldDecode(0);
-        if (m_Device.m_Running) m_Device.ToggleCapture();
+        if (m_Device.Acquiring()) m_Device.ToggleCapture();
         m_Device.SetOutput(this, nullptr, 0, nullptr);
     }
     bool WaitFrames(uint64_t count) {
@@ -184,7 +185,7 @@ protected:
     }
     // The engine's buffer as the frame path left it, read under its lock.
     std::vector<unsigned char> Output() {
-        platform::AutoLock hold(m_Device.m_OutputLock);
+        platform::AutoLock hold(m_Probe.OutputLock());
         return m_Output;
     }
     bool Untouched(const std::vector<unsigned char>& bytes, std::size_t from) {
@@ -195,31 +196,32 @@ protected:
     FrameSignal m_Signal;
     std::vector<unsigned char> m_Output;
     CameraDevice m_Device;  // last: its threads are joined before the buffer goes
+    CameraDeviceProbe m_Probe{m_Device};
 };
 
 TEST_F(AcquisitionTest, StartAndStopRunBothThreadsOnce) {
     Open(OneCamera("resolutions = 64X48\n"), 2 * 64 * 48 * 3);
     DebugCapture debug;
     m_Device.ToggleCapture();
-    ASSERT_TRUE(m_Device.m_Running);
+    ASSERT_TRUE(m_Device.Acquiring());
     EXPECT_FALSE(m_Signal.Ended());
     const int size = m_Device.RecvMemSize();
-    EXPECT_EQ(size, m_Device.m_RecvSize);
+    EXPECT_EQ(size, m_Probe.RecvSize());
     {
-        platform::AutoLock hold(m_Device.m_RawLock);
-        EXPECT_EQ(std::size_t(size), m_Device.m_RawReady.size());
-        EXPECT_EQ(std::size_t(size) * 3, m_Device.m_Image.size());
+        platform::AutoLock hold(m_Probe.RawLock());
+        EXPECT_EQ(std::size_t(size), m_Probe.RawReady().size());
+        EXPECT_EQ(std::size_t(size) * 3, m_Probe.Image().size());
     }
     ASSERT_TRUE(WaitFrames(2));
     m_Device.ToggleCapture();
 
-    EXPECT_FALSE(m_Device.m_Running);
+    EXPECT_FALSE(m_Device.Acquiring());
     EXPECT_TRUE(m_Signal.Ended());
-    EXPECT_TRUE(m_Device.m_GrabEnded.Wait(0));
-    EXPECT_TRUE(m_Device.m_ShowEnded.Wait(0));
-    EXPECT_EQ(1, m_Device.m_Releases.load());
-    EXPECT_TRUE(m_Device.m_RawGrab.empty());
-    EXPECT_TRUE(m_Device.m_Image.empty());
+    EXPECT_TRUE(m_Probe.GrabEnded().Wait(0));
+    EXPECT_TRUE(m_Probe.ShowEnded().Wait(0));
+    EXPECT_EQ(1, m_Probe.Releases());
+    EXPECT_TRUE(m_Probe.RawGrab().empty());
+    EXPECT_TRUE(m_Probe.Image().empty());
     EXPECT_EQ(1, debug.Count("GrabThread"));
     EXPECT_EQ(1, debug.Count("ShowThread"));
     EXPECT_EQ(1, debug.Count("GrabThread-end"));
@@ -240,7 +242,7 @@ TEST_F(AcquisitionTest, ARequestDuringAStopInProgressIsDropped) {
         m_Device.ToggleCapture();
         stopped = true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return !m_Device.m_Running; }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_Device.Acquiring(); }));
     std::atomic<bool> returned{false};
     std::atomic<int> resolutionResult{-100};
     std::thread second([&] {
@@ -254,7 +256,7 @@ TEST_F(AcquisitionTest, ARequestDuringAStopInProgressIsDropped) {
     stopper.join();
     second.join();
     EXPECT_EQ(0, resolutionResult.load());
-    EXPECT_FALSE(m_Device.m_Running);
+    EXPECT_FALSE(m_Device.Acquiring());
     EXPECT_EQ(1u, CallsTo("RecvMemSize").size());
     EXPECT_TRUE(CallsTo("SetResolution").empty());
 }
@@ -266,8 +268,8 @@ TEST_F(AcquisitionTest, OnlyTheNewestOfThreeRawFramesIsDecodedNext) {
     ASSERT_TRUE(WaitUntil([] { return QuillonSim_DecodeCalls() == 1; }));
     int held = -1;
     {
-        platform::AutoLock hold(m_Device.m_RawLock);
-        held = QuillonSim_RawFrameCounter(m_Device.m_RawShow.data(), m_Device.m_RecvSize);
+        platform::AutoLock hold(m_Probe.RawLock());
+        held = QuillonSim_RawFrameCounter(m_Probe.RawShow().data(), m_Probe.RecvSize());
     }
     ASSERT_GT(held, 0);
     const int delivered = QuillonSim_RawFramesDelivered();
@@ -286,8 +288,8 @@ TEST_F(AcquisitionTest, OnlyTheNewestOfThreeRawFramesIsDecodedNext) {
     }
     int newest = -1;
     {
-        platform::AutoLock hold(m_Device.m_RawLock);
-        newest = QuillonSim_RawFrameCounter(m_Device.m_RawReady.data(), m_Device.m_RecvSize);
+        platform::AutoLock hold(m_Probe.RawLock());
+        newest = QuillonSim_RawFrameCounter(m_Probe.RawReady().data(), m_Probe.RecvSize());
     }
     EXPECT_GE(newest, held + 3);
     QuillonSim_HoldDecode(0);
@@ -390,35 +392,35 @@ TEST_F(AcquisitionTest, ALostCameraEndsBothThreadsAndReleasesOnce) {
     QuillonSim_RemoveCamera(0);
     EXPECT_TRUE(WaitUntil([&] { return woken.load(); }));
     waiter.join();
-    ASSERT_TRUE(WaitUntil([&] { return m_Device.m_Releases.load() == 1; }));
-    EXPECT_FALSE(m_Device.m_Running);
-    EXPECT_TRUE(m_Device.m_ShowEnded.Wait(5000));
-    EXPECT_FALSE(m_Device.m_GrabEnded.Wait(0));
+    ASSERT_TRUE(WaitUntil([&] { return m_Probe.Releases() == 1; }));
+    EXPECT_FALSE(m_Device.Acquiring());
+    EXPECT_TRUE(m_Probe.ShowEnded().Wait(5000));
+    EXPECT_FALSE(m_Probe.GrabEnded().Wait(0));
     EXPECT_EQ(1, debug.Count("showThread-end"));
     EXPECT_EQ(0, debug.Count("GrabThread-end"));
     {
-        platform::AutoLock hold(m_Device.m_RawLock);
-        EXPECT_TRUE(m_Device.m_RawReady.empty());
+        platform::AutoLock hold(m_Probe.RawLock());
+        EXPECT_TRUE(m_Probe.RawReady().empty());
     }
     EXPECT_EQ(-3, m_Device.CalcFlatfield());
     platform::SleepMs(50);
-    EXPECT_EQ(1, m_Device.m_Releases.load());
+    EXPECT_EQ(1, m_Probe.Releases());
 }
 
 TEST_F(AcquisitionTest, AResolutionChangeWhileAcquiringRestartsAtTheNewSize) {
     Open(OneCamera("resolutions = 32X24, 64X48\n"), 64 * 48 * 3);
     m_Device.ToggleCapture();
     ASSERT_TRUE(WaitFrames(1));
-    const int smallSize = m_Device.m_RecvSize;
+    const int smallSize = m_Probe.RecvSize();
     EXPECT_EQ(1, m_Device.SetResolution(1));
-    EXPECT_TRUE(m_Device.m_Running);
+    EXPECT_TRUE(m_Device.Acquiring());
     const int largeSize = m_Device.RecvMemSize();
     EXPECT_LT(smallSize, largeSize);
-    EXPECT_EQ(largeSize, m_Device.m_RecvSize);
+    EXPECT_EQ(largeSize, m_Probe.RecvSize());
     {
-        platform::AutoLock hold(m_Device.m_RawLock);
-        EXPECT_EQ(std::size_t(largeSize), m_Device.m_RawGrab.size());
-        EXPECT_EQ(std::size_t(largeSize) * 3, m_Device.m_Image.size());
+        platform::AutoLock hold(m_Probe.RawLock());
+        EXPECT_EQ(std::size_t(largeSize), m_Probe.RawGrab().size());
+        EXPECT_EQ(std::size_t(largeSize) * 3, m_Probe.Image().size());
     }
     const uint64_t seen = m_Signal.Count();
     ASSERT_TRUE(WaitFrames(seen + 2));

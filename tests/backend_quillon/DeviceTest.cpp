@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceProbe.h"
 #include "TestSupport.h"
 #include "backend_quillon/CameraDevice.h"
 #include "quillon/quillon_sim.h"
@@ -24,6 +25,7 @@ protected:
     }
 
     CameraDevice m_Device;
+    CameraDeviceProbe m_Probe{m_Device};
 };
 
 TEST(ModelNameTest, EverythingBeforeTheLastDot) {
@@ -49,9 +51,9 @@ TEST(ModelNameTest, ALongNameIsCutTo255Characters) {
     CameraDevice device;
     const std::string longName(300, 'x');
     EXPECT_EQ(255, device.SetName(longName.c_str()));
-    EXPECT_EQ(std::string(255, 'x'), device.m_Name);
+    EXPECT_EQ(std::string(255, 'x'), device.Name());
     EXPECT_EQ(0, device.SetName(nullptr));
-    EXPECT_EQ(std::string(), device.m_Name);
+    EXPECT_EQ(std::string(), device.Name());
 }
 
 TEST_F(DeviceTest, ResolutionListIsCorrectedPerModel) {
@@ -96,22 +98,22 @@ TEST_F(DeviceTest, NegativeResolutionBecomesZeroAndThePreviousIndexIsRecorded) {
 TEST_F(DeviceTest, EnlargedModeTwiceKeepsOneResizeBuffer) {
     Open(OneCamera("VividarII.200.7", "1920X1080, 1280X720, 640X480", 1));
     m_Device.SetResolution(2);
-    EXPECT_TRUE(m_Device.m_BigMode);
+    EXPECT_NE(nullptr, m_Device.Enlarged());
     EXPECT_EQ(2, m_Device.GetResolution());
     EXPECT_EQ(0.0, QuillonSim_ReadSetting("Resolution"));
     const std::size_t size = std::size_t(64 * 1024) + 17978112u;
-    ASSERT_EQ(size, m_Device.m_Resize.size());
-    const unsigned char* buffer = m_Device.m_Resize.data();
+    ASSERT_EQ(size, m_Probe.Resize().size());
+    const unsigned char* buffer = m_Probe.Resize().data();
 
     m_Device.SetResolution(2);
-    EXPECT_EQ(buffer, m_Device.m_Resize.data());
-    EXPECT_EQ(size, m_Device.m_Resize.size());
+    EXPECT_EQ(buffer, m_Probe.Resize().data());
+    EXPECT_EQ(size, m_Probe.Resize().size());
     EXPECT_EQ((std::vector<std::string>{"SetResolution 0", "SetResolution 0"}), CallsTo("SetResolution"));
 
     m_Device.SetResolution(1);
-    EXPECT_FALSE(m_Device.m_BigMode);
+    EXPECT_EQ(nullptr, m_Device.Enlarged());
     EXPECT_EQ(1, m_Device.GetResolution());
-    EXPECT_EQ(buffer, m_Device.m_Resize.data());
+    EXPECT_EQ(buffer, m_Probe.Resize().data());
 }
 
 // The library's header length says nothing of the images it writes: whatever it
@@ -124,7 +126,7 @@ TEST_F(DeviceTest, TheResizeBufferHoldsAnyHeaderWhateverTheHeaderLengthSays) {
         device.SetName(device.DeviceName(0));
         QuillonSim_SetFault("DataHeadLen", head, 0, -1);
         device.SetResolution(2);
-        EXPECT_EQ(std::size_t(64 * 1024) + 17978112u, device.m_Resize.size());
+        EXPECT_EQ(std::size_t(64 * 1024) + 17978112u, CameraDeviceProbe(device).Resize().size());
     }
 }
 
@@ -165,7 +167,7 @@ TEST_F(DeviceTest, CalculationsBeforeAcquisitionReachNoLibrary) {
 TEST_F(DeviceTest, CalculationsWhileAcquiringGetTheReadyFrame) {
     Open(OneCamera("Fleetscan.9", "64X48"));
     m_Device.ToggleCapture();
-    ASSERT_TRUE(m_Device.m_Running);
+    ASSERT_TRUE(m_Device.Acquiring());
     EXPECT_NE(-3, m_Device.CalcFlatfield());
     EXPECT_NE(-3, m_Device.CalcWhiteBalance(m_Device.ReadyRaw(), 0));
     m_Device.ToggleCapture();

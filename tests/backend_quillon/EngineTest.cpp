@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceProbe.h"
 #include "TestSupport.h"
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
@@ -29,12 +30,15 @@ const std::string kSmall = OneCamera("Fleetscan.01", "64X32, 48X16");
 const std::string kFive = OneCamera("Fleetscan.05", "2592X1944, 1920X1080, 1280X720, 640X480, 320X240", 3);
 // Its library lists two entries; the adapter adds the enlarged mode as index 2.
 const std::string kBig = OneCamera("VividarII.200.7", "2048X1536, 1024X768");
+constexpr int kBigWidth = 3264;
+constexpr int kBigHeight = 1836;
+constexpr int kBigFrameBytes = kBigWidth * kBigHeight * 3;
 
 class EngineTest : public ::testing::Test {
 protected:
     void Make(const std::string& description) {
         ResetWorld(description.c_str());
-        Device().m_BigMode = false;  // the adapter lives on from test to test
+        CameraDeviceProbe(Device()).LeaveEnlargedMode();  // the adapter lives on from test to test
         m_Camera = std::make_unique<CCamera>();
         QuillonSim_ClearCallLog();
     }
@@ -43,7 +47,7 @@ protected:
         QuillonSim_HoldDecode(0);
     }
     static CameraDevice& Device() { return CameraDevice::Instance(); }
-    static bool Running() { return Device().m_Running; }
+    static bool Running() { return Device().Acquiring(); }
 
     // The frame counter the picture of a copied frame carries.
     static int CounterOf(const std::vector<unsigned char>& frame, int width, int height) {
@@ -72,7 +76,7 @@ TEST_F(EngineTest, InitSizesAZeroFilledBufferForTheAdapterAndKeepsItOnASecondIni
     EXPECT_EQ(frame, m_Camera->m_Frame.get());
     EXPECT_EQ(frame, Device().OutputOf(m_Camera.get()).buffer);
     EXPECT_EQ(1u, Device().OutputCount());
-    EXPECT_STREQ("Fleetscan.01", Device().m_Name);
+    EXPECT_STREQ("Fleetscan.01", Device().Name());
 }
 
 TEST_F(EngineTest, EnlargedModeGetsItsOwnCapacity) {
@@ -88,9 +92,9 @@ TEST_F(EngineTest, EnlargedModeGetsItsOwnCapacity) {
 
 TEST_F(EngineTest, InitWithoutACameraFailsWithAnEmptyName) {
     Make(kNoCamera);
-    std::strcpy(Device().m_Name, "stale");
+    Device().SetName("stale");
     EXPECT_EQ(0, m_Camera->Init(0));
-    EXPECT_STREQ("", Device().m_Name);
+    EXPECT_STREQ("", Device().Name());
     EXPECT_EQ(0, m_Camera->m_Inited);
 }
 
@@ -463,7 +467,7 @@ TEST_F(EngineTest, WithoutTheQuestionAStreamStartsAtTheSavedResolutionAndKeepsIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetWorld(camera.c_str());
-        Device().m_BigMode = false;
+        CameraDeviceProbe(Device()).LeaveEnlargedMode();
         WriteIni("[p]\r\nSetRes=0\r\n");
         CameraConfig saved;
         saved.m_Format.m_Resolution = c.saved;

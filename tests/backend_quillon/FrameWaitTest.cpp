@@ -1,6 +1,7 @@
 // The engine's numbered frames and their waits, over the simulated camera.
 #include <memory>
 
+#include "DeviceProbe.h"
 #include "TestSupport.h"
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
@@ -13,7 +14,7 @@ struct QuillonWorld {
     static void Reset(int framesPerSecond) {
         ResetWorld("cameras = 1\n[camera]\nname = Fleetscan.01\nresolutions = 64X32, 48X16\nresolution = 0\n");
         QuillonSim_SetFrameRate(framesPerSecond);
-        CameraDevice::Instance().m_BigMode = false;  // the adapter lives on from test to test
+        CameraDeviceProbe(CameraDevice::Instance()).LeaveEnlargedMode();  // the adapter lives on from test to test
     }
     static std::unique_ptr<CameraEngine> MakeEngine() { return std::make_unique<CCamera>(); }
     static void LoseCamera() { QuillonSim_RemoveCamera(0); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceProbe.h"
 #include "TestSupport.h"
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
@@ -34,7 +35,7 @@ std::string CameraWith(const std::string& lines) {
 void Reset(const std::string& description) {
     ResetWorld(description.c_str());
     QuillonSim_SetFrameRate(100);
-    CameraDevice::Instance().m_BigMode = false;  // the adapter lives on from test to test
+    CameraDeviceProbe(CameraDevice::Instance()).LeaveEnlargedMode();  // the adapter lives on from test to test
 }
 
 std::vector<std::string> ExportNames() {
@@ -188,7 +189,7 @@ TEST(MisbehavingQuillonTest, LongNameIsCutTo255CharactersAndSaidSo) {
     WithinBound("long name", 10, [] {
         CCamera engine;
         EXPECT_EQ(1, engine.Init(0));
-        EXPECT_EQ(255u, std::strlen(CameraDevice::Instance().m_Name));
+        EXPECT_EQ(255u, std::strlen(CameraDevice::Instance().Name()));
         engine.UnInit();
     });
     EXPECT_GE(debug.Count("SetName: camera name cut to 255 characters\n"), 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceProbe.h"
 #include "TestSupport.h"
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
@@ -30,7 +31,7 @@ class SharingTest : public ::testing::Test {
 protected:
     void Start(const char* description, double framesPerSecond) {
         ResetWorld(description);
-        Device().m_BigMode = false;  // the adapter lives on from test to test
+        CameraDeviceProbe(Device()).LeaveEnlargedMode();  // the adapter lives on from test to test
         QuillonSim_SetFrameRate(framesPerSecond);
     }
     // Stops both engines first, which ends every wait still running, then lets them go.
@@ -47,7 +48,7 @@ protected:
         m_First.reset();
     }
     static CameraDevice& Device() { return CameraDevice::Instance(); }
-    static bool Running() { return Device().m_Running; }
+    static bool Running() { return Device().Acquiring(); }
 
     // Whether the reader ended within `bound`. One that did not is woken by ending both
     // engines' signals (a fault left it waiting on a signal nobody ends), so that the

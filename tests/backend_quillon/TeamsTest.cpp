@@ -55,11 +55,11 @@ TEST_F(TeamsTest, NoTeamSavedReadsAsMinusOne) {
 
 TEST_F(TeamsTest, SaveWritesTheIndexAndFifteenKeysInOrder) {
     Open("PVM500.1");
-    ::SetAutoExposure(0, m_Device.m_Name);
-    ::SetExposure(33.3f, m_Device.m_Name);
-    ::SetAETarget(120, m_Device.m_Name);
-    ::SetChannelGain(11, 22, 33, m_Device.m_Name);
-    ::SetFlip(3, m_Device.m_Name);
+    ::SetAutoExposure(0, m_Device.Name());
+    ::SetExposure(33.3f, m_Device.Name());
+    ::SetAETarget(120, m_Device.Name());
+    ::SetChannelGain(11, 22, 33, m_Device.Name());
+    ::SetFlip(3, m_Device.Name());
     EXPECT_EQ(1, m_Device.SaveTeam(2));
     EXPECT_EQ(2, m_Device.GetTeamIndex());
 
@@ -133,12 +133,12 @@ TEST_F(TeamsTest, ATeamNeverSavedAppliesOnlyTheFrameSpeed) {
 
 TEST_F(TeamsTest, SavedTeamLoadsBackIntoTheCamera) {
     Open("PVM131.4");
-    ::SetAutoExposure(0, m_Device.m_Name);
-    ::SetContrast(140, m_Device.m_Name);
-    ::SetBlacklevel(7, m_Device.m_Name);
+    ::SetAutoExposure(0, m_Device.Name());
+    ::SetContrast(140, m_Device.Name());
+    ::SetBlacklevel(7, m_Device.Name());
     m_Device.SaveTeam(3);
-    ::SetContrast(60, m_Device.m_Name);
-    ::SetBlacklevel(0, m_Device.m_Name);
+    ::SetContrast(60, m_Device.Name());
+    ::SetBlacklevel(0, m_Device.Name());
     EXPECT_EQ(1, m_Device.LoadTeam(3));
     EXPECT_EQ(140.0, QuillonSim_ReadSetting("Contrast"));
     EXPECT_EQ(7.0, QuillonSim_ReadSetting("Blacklevel"));

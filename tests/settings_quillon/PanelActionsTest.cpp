@@ -162,8 +162,8 @@ TEST(PanelCommands, AutoExposureSwitchesTheManualControls) {
     EXPECT_FALSE(rig.ui.IsEnabled(IDQ_RESTART));
 
     // Auto exposure moved the camera; switching it off shows where it left it.
-    ::SetExposure(45.0f, rig.device.m_Name);
-    ::SetAnaloggain(99, rig.device.m_Name);
+    ::SetExposure(45.0f, rig.device.Name());
+    ::SetAnaloggain(99, rig.device.Name());
     ClearCallLog();
     rig.ui.Click(IDQ_AE_ENABLE);
     EXPECT_EQ(Setting("AutoExposure"), 0);
@@ -277,7 +277,7 @@ TEST(PanelWhiteBalance, LockKeepsTheGainsAndUnlockBalances) {
     rig.ui.Click(IDQ_LOCK_WHITE_BALANCE);  // lock
     EXPECT_EQ(CallsTo("CalcWhiteBalance"), std::vector<std::string>{"CalcWhiteBalance null 0"});
     int state = -1;
-    rig.device.GetWhiteBalanceState(&state, rig.device.m_Name);
+    rig.device.GetWhiteBalanceState(&state, rig.device.Name());
     EXPECT_EQ(state, 0);
     EXPECT_TRUE(rig.ui.IsEnabled(IDQ_RED_GAIN));
     EXPECT_TRUE(rig.ui.IsEnabled(IDQ_BLUE_GAIN));

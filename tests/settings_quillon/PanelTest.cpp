@@ -27,7 +27,7 @@ void ExpectInOrder(const std::vector<std::string>& log, const std::vector<std::s
 
 TEST(PanelLoad, ShowsTheLoadedTeam) {
     PanelRig rig("model = PVM500\n");
-    const char* name = rig.device.m_Name;
+    const char* name = rig.device.Name();
     ::SetAutoExposure(0, name);
     ::SetAETarget(150, name);
     ::SetExposure(45.0f, name);

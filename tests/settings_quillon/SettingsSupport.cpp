@@ -40,10 +40,10 @@ bool CameraWorld::Acquire() {
         m_Acquiring = true;
     }
     for (int i = 0; i < 2000; ++i) {
-        if (m_Device.m_Running && QuillonSim_DecodeCalls() > 0) break;
+        if (m_Device.Acquiring() && QuillonSim_DecodeCalls() > 0) break;
         platform::SleepMs(5);
     }
-    const bool ready = m_Device.m_Running && QuillonSim_DecodeCalls() > 0;
+    const bool ready = m_Device.Acquiring() && QuillonSim_DecodeCalls() > 0;
     QuillonSim_ClearCallLog();
     return ready;
 }
