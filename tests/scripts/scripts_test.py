@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/test-summary.py on fixture build trees (a ctest JUnit report and GoogleTest
-reports, shaped as ctest 3.25 and GoogleTest write them), and the script tests that may
-skip: exit 77 when what they need is missing, a failure when TEST_SKIP_IS_FAILURE=1.
+reports, shaped as ctest 3.25 and GoogleTest write them); the script tests that may
+skip: exit 77 when what they need is missing, a failure when TEST_SKIP_IS_FAILURE=1;
+and no machine's folders in the sources.
 usage: scripts_test.py SOURCE_DIR"""
 import os
 import subprocess
@@ -9,6 +10,7 @@ import sys
 import tempfile
 import unittest
 
+THIS = os.path.abspath(__file__)
 SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
 
 
@@ -117,6 +119,33 @@ class TestSkipRule(unittest.TestCase):
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertIn("FAILED", run.stderr)
                 self.assertIn("TEST_SKIP_IS_FAILURE", run.stderr)
+
+
+class TestNoMachinePaths(unittest.TestCase):
+    """No folder of one machine in the sources, comments included: the one install place
+    that is real (the Windows ffmpeg that scripts/bootstrap puts under /opt) is named in
+    one file that the others read."""
+    FOLDERS = ["src", "tests", "scripts", "fuzz", "bench", "tools"]
+    # The root a path starts from, and the one file that may name it.
+    ROOTS = [("/work/", None), ("/root/", None), ("/home/", None), ("/opt/", "scripts/ffmpeg-win32-env")]
+
+    def test_sources_name_no_machine_folder(self):
+        found = []
+        for folder in self.FOLDERS:
+            for dirpath, _, files in os.walk(os.path.join(SOURCE, folder)):
+                for file in files:
+                    path = os.path.join(dirpath, file)
+                    relative = os.path.relpath(path, SOURCE)
+                    try:
+                        with open(path, encoding="utf-8") as f:
+                            lines = f.read().splitlines()
+                    except (UnicodeDecodeError, OSError):
+                        continue
+                    for number, line in enumerate(lines, 1):
+                        for root, allowed in self.ROOTS:
+                            if root in line and relative != allowed and os.path.abspath(path) != THIS:
+                                found.append(f"{relative}:{number}: {line.strip()}")
+        self.assertEqual(found, [])
 
 
 if __name__ == "__main__":
