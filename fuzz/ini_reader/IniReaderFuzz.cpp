@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Folders.h"
 #include "platform/Profile.h"
 
 namespace {
 
 const std::string& FileName() {
-    static const std::string name = "/tmp/ini_reader_fuzz." + std::to_string(getpid()) + ".ini";
+    static const std::string name = platform::TempFolder() + "ini_reader_fuzz." + std::to_string(getpid()) + ".ini";
     return name;
 }
 

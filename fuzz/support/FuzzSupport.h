@@ -13,11 +13,13 @@
 
 namespace fuzz {
 
-// HOME, the configuration folder and TMPDIR under /tmp/NAME.PID, removed at exit, so
-// parallel runs never share a settings file or a record.
+// HOME, the configuration folder and TMPDIR under NAME.PID in the temporary folder
+// (TMPDIR, else /tmp), removed at exit, so parallel runs never share a settings file or
+// a record.
 class PrivateFolders {
 public:
-    explicit PrivateFolders(const char* name) : m_Root("/tmp/" + std::string(name) + "." + std::to_string(getpid())) {
+    explicit PrivateFolders(const char* name)
+        : m_Root(platform::TempFolder() + std::string(name) + "." + std::to_string(getpid())) {
         platform::CreateFolder(m_Root + "/tmp");
         platform::CreateFolder(m_Root + "/config");
         setenv("HOME", m_Root.c_str(), 1);

@@ -1,11 +1,14 @@
 // Parameter teams and the start-up values kept in the INI file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
 #include "backend_praxo/CameraDevice.h"
 #include "praxo/praxo_sim.h"
+#include "support/Module.h"
 
 namespace {
 
@@ -22,6 +25,35 @@ protected:
 };
 
 bool Mentions(const std::string& line, const std::string& word) { return line.find(word) != std::string::npos; }
+
+#ifndef _WIN32
+// The folders that keep a test program's settings file and records apart from every
+// other program's are made in the temporary folder the program was given, not in /tmp.
+TEST(PrivateFolders, LieInTheTemporaryFolderTheProgramWasGiven) {
+    PrepareModule();
+    const char* const names[] = {"HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+    std::string saved[3];
+    for (int i = 0; i < 3; ++i) saved[i] = std::getenv(names[i]) ? std::getenv(names[i]) : "";
+    const std::filesystem::path given = std::filesystem::path(saved[2]) / "given temp";
+    std::filesystem::create_directories(given);
+    for (const std::string& tmpdir : {given.string(), given.string() + "/"}) {
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        const std::filesystem::path root = support::MakePrivateFolders();
+        const std::string home = std::getenv("HOME"), config = std::getenv("XDG_CONFIG_HOME"),
+                          temp = std::getenv("TMPDIR");
+        for (int i = 0; i < 3; ++i) setenv(names[i], saved[i].c_str(), 1);
+        ASSERT_FALSE(root.empty()) << tmpdir;
+        EXPECT_EQ(given, root.parent_path()) << tmpdir;
+        EXPECT_EQ(root.string(), home);
+        EXPECT_EQ((root / "config").string(), config);
+        EXPECT_EQ((root / "tmp").string(), temp);
+        EXPECT_TRUE(std::filesystem::is_directory(root / "config"));
+        EXPECT_TRUE(std::filesystem::is_directory(root / "tmp"));
+        std::filesystem::remove_all(root);
+    }
+    std::filesystem::remove_all(given);
+}
+#endif
 
 TEST_F(TeamsTest, OutOfRangeIndexReusesTheLastName) {
     Open(kFiveResolutions);

@@ -152,7 +152,10 @@ TEST_F(DeviceTest, GainReadsTheAutoExposureStateAndSetsAnyway) {
     EXPECT_EQ((std::vector<std::string>{"GetAutoExposure", "SetAnaloggain"}),
               NamesAmong({"GetAutoExposure", "SetAnaloggain"}));
     EXPECT_EQ(5.0, QuillonSim_ReadSetting("Analoggain"));
-    EXPECT_EQ(m_Device.GetGamma(), m_Device.SetGamma(150));
+    // SetGamma answers with what the library holds once it has set it.
+    const int answered = m_Device.SetGamma(150);
+    EXPECT_EQ(150.0, QuillonSim_ReadSetting("Gamma"));
+    EXPECT_EQ(m_Device.GetGamma(), answered);
 }
 
 TEST_F(DeviceTest, CalculationsBeforeAcquisitionReachNoLibrary) {

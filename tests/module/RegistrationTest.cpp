@@ -15,12 +15,6 @@
 #include "WinSupport.h"
 #include "support/Com.h"
 
-#if __has_include("filter/CaptureFilter.h")
-#define TEST_HAS_CAPTURE_FILTER 1
-#else
-#define TEST_HAS_CAPTURE_FILTER 0
-#endif
-
 namespace {
 
 using support::DeliverablePath;
@@ -215,7 +209,6 @@ TEST_F(Registration, FactoryKeepsTheModuleLoadedWhileItLives) {
 }
 
 TEST_F(Registration, FactoryCreatesTheCaptureFilter) {
-#if TEST_HAS_CAPTURE_FILTER
     ComPtr<IBaseFilter> filter;
     {
         ComPtr<IClassFactory> factory;
@@ -228,9 +221,6 @@ TEST_F(Registration, FactoryCreatesTheCaptureFilter) {
     EXPECT_EQ(canUnloadNow(), S_FALSE);
     filter.Reset();
     EXPECT_EQ(canUnloadNow(), S_OK);
-#else
-    GTEST_SKIP() << "the capture filter is not part of this tree yet";
-#endif
 }
 
 // The export directory of the loaded deliverable names exactly the five entry points,

@@ -4,7 +4,8 @@
 # view, naming its own file; the camtool of each bitness lists the camera; unregistering
 # one leaves the other in place.
 # usage: bitness_side_by_side.sh BIN64 BIN32 WINEPREFIX SCRIPTS_DIR DELIVERABLE
-# Exits 77 (skipped) when BIN32 holds no 32-bit build of the deliverable.
+# Exits 77 (skipped) when BIN32 holds no 32-bit build of the deliverable, or fails then
+# when TEST_SKIP_IS_FAILURE=1 (scripts/test, which builds every tree first, sets it).
 set -uo pipefail
 bin64=$1
 bin32=$2
@@ -25,12 +26,14 @@ fail() {
   echo "side by side ($deliverable): FAILED: $*" >&2
   exit 1
 }
+skip() {
+  [ "${TEST_SKIP_IS_FAILURE:-}" = 1 ] && fail "$* (with TEST_SKIP_IS_FAILURE=1 nothing may be missing)"
+  echo "side by side ($deliverable): skipped: $*" >&2
+  exit 77
+}
 for file in "$bin32/$dll" "$bin32/camtool.exe"; do
-  if [ ! -f "$file" ]; then
-    echo "side by side ($deliverable): skipped: no 32-bit build at $bin32 ($file is missing);" \
-      "build the win32 preset first or set BITNESS_WIN32_BIN" >&2
-    exit 77
-  fi
+  [ -f "$file" ] || skip "no 32-bit build at $bin32 ($file is missing);" \
+    "build the win32 preset first or set BITNESS_WIN32_BIN"
 done
 for file in "$bin64/$dll" "$bin64/camtool.exe"; do [ -f "$file" ] || fail "$file was not built"; done
 

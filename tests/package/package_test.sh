@@ -8,7 +8,8 @@
 # or regsvr32 cannot load one. With WINDOWS=win32 the prefix is a 32-bit one, where only
 # the x86 folder is registered.
 # usage: package_test.sh SOURCE_DIR WIN32_TREE WIN64_TREE WINEPREFIX [WINDOWS]
-# Exits 77 (skipped) when either tree lacks a module of the package.
+# Exits 77 (skipped) when either tree lacks a module of the package, or fails then when
+# TEST_SKIP_IS_FAILURE=1 (scripts/test, which builds every tree first, sets it).
 set -uo pipefail
 source_dir=$1
 win32_tree=$2
@@ -26,13 +27,15 @@ fail() {
   echo "package test: FAILED: $*" >&2
   exit 1
 }
+skip() {
+  [ "${TEST_SKIP_IS_FAILURE:-}" = 1 ] && fail "$* (with TEST_SKIP_IS_FAILURE=1 nothing may be missing)"
+  echo "package test: SKIPPED: $*" >&2
+  exit 77
+}
 for tree in "$win32_tree" "$win64_tree"; do
   for module in NX7Filter.dll praxo.dll Vantorel.dll quillon.dll camtool.exe; do
-    if [ ! -f "$tree/bin/$module" ]; then
-      echo "package test: SKIPPED: $tree/bin/$module is missing; the package needs both" \
-           "Windows trees built (presets win32 and win64)" >&2
-      exit 77
-    fi
+    [ -f "$tree/bin/$module" ] || skip "$tree/bin/$module is missing; the package needs both" \
+      "Windows trees built (presets win32 and win64)"
   done
 done
 command -v ffprobe >/dev/null || fail "ffprobe is not installed (Debian package ffmpeg)"

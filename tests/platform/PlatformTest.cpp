@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,34 @@ TEST(Folders, TempFolderEndsWithSeparatorAndFoldersCanBeCreatedTwice) {
     EXPECT_TRUE(platform::CreateFolder(folder));  // existing is fine
     EXPECT_FALSE(platform::AppDataFolder().empty());
 }
+
+#ifndef _WIN32
+// TMPDIR names the temporary folder; without it (or empty) it is /tmp.
+TEST(Folders, TempFolderIsTmpdirElseTmp) {
+    const char* outer = std::getenv("TMPDIR");
+    const std::string saved = outer ? outer : "";
+    const struct {
+        const char* tmpdir;  // nullptr: not set
+        const char* expected;
+    } cases[] = {
+        {"/scratch/run-7", "/scratch/run-7/"},
+        {"/scratch/run-7/", "/scratch/run-7/"},
+        {"", "/tmp/"},
+        {nullptr, "/tmp/"},
+    };
+    for (const auto& c : cases) {
+        if (c.tmpdir)
+            setenv("TMPDIR", c.tmpdir, 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_EQ(c.expected, platform::TempFolder()) << (c.tmpdir ? c.tmpdir : "(not set)");
+    }
+    if (outer)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+#endif
 
 TEST(Debug, SinkSeesEveryText) {
     std::vector<std::string> seen;

@@ -27,21 +27,28 @@ struct PrivateRoot {
 
 // Must run before anything reads a folder: the module reads the environment lazily.
 std::string MakePrivateRoot() {
-    char pattern[] = "/tmp/test-module-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root) std::abort();
-    std::string config = std::string(root) + "/config";
-    std::string temp = std::string(root) + "/tmp";
-    platform::CreateFolder(config);
-    platform::CreateFolder(temp);
-    setenv("HOME", root, 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("TMPDIR", temp.c_str(), 1);
+    std::string root = MakePrivateFolders();
+    if (root.empty()) std::abort();
     return root;
 }
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+std::string MakePrivateFolders() {
+    std::string pattern = platform::TempFolder() + "test-module-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    const std::string config = pattern + "/config";
+    const std::string temp = pattern + "/tmp";
+    platform::CreateFolder(config);
+    platform::CreateFolder(temp);
+    setenv("HOME", pattern.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    return pattern;
+}
+#endif
 
 void PrepareModule(void (*useNativeStrings)()) {
 #ifndef _WIN32

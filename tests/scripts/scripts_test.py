@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""scripts/test-summary.py on fixture build trees (a ctest JUnit report and GoogleTest
+reports, shaped as ctest 3.25 and GoogleTest write them); the script tests that may
+skip: exit 77 when what they need is missing, a failure when TEST_SKIP_IS_FAILURE=1;
+and no machine's folders in the sources.
+usage: scripts_test.py SOURCE_DIR"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+THIS = os.path.abspath(__file__)
+SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+
+
+def ctest_case(name, status, skipped=None, output=""):
+    inner = f'<skipped message="{skipped}"/>' if skipped is not None else ""
+    if status == "fail":
+        inner = '<failure message=""/>'
+    return (f'<testcase name="{name}" classname="{name}" time="0.1" status="{status}">{inner}'
+            f"<system-out>{output}</system-out></testcase>")
+
+
+GTEST_PASSES = ('<testcase name="Passes" file="a.cpp" line="2" status="run" result="completed" time="0" '
+                'classname="Suite" />')
+GTEST_FAILS = ('<testcase name="Fails" file="a.cpp" line="3" status="run" result="completed" time="0" '
+               'classname="Suite"><failure message="a.cpp:3&#x0A;one is not two" type=""/></testcase>')
+GTEST_SKIPS = ('<testcase name="Skips" file="a.cpp" line="4" status="run" result="skipped" time="0" '
+               'classname="Suite"><skipped message="a.cpp:4&#x0A;no window driver in this Wine prefix">'
+               '<![CDATA[a.cpp:4\nno window driver in this Wine prefix]]></skipped></testcase>')
+GTEST_DISABLED = ('<testcase name="DISABLED_Off" file="a.cpp" line="5" status="notrun" result="suppressed" '
+                  'time="0" classname="Suite" />')
+
+
+def write_tree(root, tests, reports):
+    """tests: ctest entries; reports: {program: [gtest cases]}"""
+    os.makedirs(os.path.join(root, "test-results"), exist_ok=True)
+    with open(os.path.join(root, "ctest-junit.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="t">' + "".join(tests) + "</testsuite>\n")
+    for program, cases in reports.items():
+        with open(os.path.join(root, "test-results", program + ".xml"), "w") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n<testsuites><testsuite name="Suite">'
+                    + "".join(cases) + "</testsuite></testsuites>\n")
+
+
+def summary(*trees):
+    run = subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "test-summary.py"), *trees],
+                         capture_output=True, text=True, timeout=30)
+    return run.returncode, run.stdout.splitlines()
+
+
+class TestSummary(unittest.TestCase):
+    # name, ctest entries, gtest reports, (passed, failed, skipped), the lines naming cases, exit code
+    CASES = [
+        ("a GTEST_SKIP is counted and named with its reason",
+         [ctest_case("prog", "run")], {"prog": [GTEST_PASSES, GTEST_SKIPS]}, (1, 0, 1),
+         ["  skipped: Suite.Skips: no window driver in this Wine prefix"], 0),
+        ("a script that exits with its SKIP_RETURN_CODE is skipped, not failed",
+         [ctest_case("side_by_side", "notrun", "SKIP_RETURN_CODE=77", "side by side: skipped: no 32-bit build"),
+          ctest_case("script_ok", "run")], {}, (1, 0, 1),
+         ["  skipped: side_by_side: side by side: skipped: no 32-bit build"], 0),
+        ("a program that was not found is a failure, not a skip",
+         [ctest_case("gone", "notrun", "Unable to find executable", "Unable to find executable: /x/gone")], {},
+         (0, 1, 0), ["  failed: gone: Unable to find executable: /x/gone"], 1),
+        ("disabled tests and DISABLED_ cases are neither run nor skipped",
+         [ctest_case("off", "disabled", None, "Disabled"), ctest_case("prog", "run")],
+         {"prog": [GTEST_PASSES, GTEST_DISABLED]}, (1, 0, 0), [], 0),
+        ("failed and skipped cases of one program are each named",
+         [ctest_case("prog", "fail")], {"prog": [GTEST_PASSES, GTEST_FAILS, GTEST_SKIPS]}, (1, 1, 1),
+         ["  failed: Suite.Fails: a.cpp:3 | one is not two",
+          "  skipped: Suite.Skips: no window driver in this Wine prefix"], 1),
+    ]
+
+    def test_each_tree(self):
+        for name, tests, reports, (passed, failed, skipped), named, code in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                write_tree(root, tests, reports)
+                rc, out = summary(root)
+                self.assertEqual(out, [f"{root}: {passed} passed, {failed} failed, {skipped} skipped", *named,
+                                       f"{skipped} skipped", f"{passed} passed, {failed} failed"])
+                self.assertEqual(rc, code)
+
+    def test_totals_over_trees_end_the_output(self):
+        with tempfile.TemporaryDirectory() as root:
+            one, two = os.path.join(root, "one"), os.path.join(root, "two")
+            write_tree(one, [ctest_case("prog", "run")], {"prog": [GTEST_PASSES, GTEST_SKIPS]})
+            write_tree(two, [ctest_case("script", "notrun", "SKIP_RETURN_CODE=77", "skipped: no tree"),
+                             ctest_case("prog", "run")], {"prog": [GTEST_PASSES, GTEST_PASSES.replace("Passes", "Too")]})
+            rc, out = summary(one, two)
+            self.assertEqual(out[-2:], ["2 skipped", "3 passed, 0 failed"])
+            self.assertEqual(rc, 0)
+
+
+class TestSkipRule(unittest.TestCase):
+    # The script, its arguments (every tree they name is missing), its name in its messages.
+    SCRIPTS = [
+        ("tests/module/bitness_side_by_side.sh", ["{tmp}/bin64", "{tmp}/bin32", "{tmp}/prefix", "scripts", "NX7Filter"]),
+        ("tests/package/package_test.sh", [SOURCE, "{tmp}/win32", "{tmp}/win64", "{tmp}/prefix"]),
+    ]
+
+    def run_script(self, script, args, skip_is_failure):
+        env = dict(os.environ)
+        env.pop("TEST_SKIP_IS_FAILURE", None)
+        if skip_is_failure:
+            env["TEST_SKIP_IS_FAILURE"] = "1"
+        with tempfile.TemporaryDirectory() as tmp:
+            return subprocess.run(["bash", os.path.join(SOURCE, script), *[a.format(tmp=tmp) for a in args]],
+                                  capture_output=True, text=True, env=env, timeout=30)
+
+    def test_missing_trees(self):
+        for script, args in self.SCRIPTS:
+            with self.subTest(script, skip_is_failure=False):
+                run = self.run_script(script, args, False)
+                self.assertEqual(run.returncode, 77, run.stderr)
+                self.assertIn("missing", run.stderr)
+            with self.subTest(script, skip_is_failure=True):
+                run = self.run_script(script, args, True)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn("FAILED", run.stderr)
+                self.assertIn("TEST_SKIP_IS_FAILURE", run.stderr)
+
+
+class TestNoMachinePaths(unittest.TestCase):
+    """No folder of one machine in the sources, comments included: the one install place
+    that is real (the Windows ffmpeg that scripts/bootstrap puts under /opt) is named in
+    one file that the others read."""
+    FOLDERS = ["src", "tests", "scripts", "fuzz", "bench", "tools"]
+    # The root a path starts from, and the one file that may name it.
+    ROOTS = [("/work/", None), ("/root/", None), ("/home/", None), ("/opt/", "scripts/ffmpeg-win32-env")]
+
+    def test_sources_name_no_machine_folder(self):
+        found = []
+        for folder in self.FOLDERS:
+            for dirpath, _, files in os.walk(os.path.join(SOURCE, folder)):
+                for file in files:
+                    path = os.path.join(dirpath, file)
+                    relative = os.path.relpath(path, SOURCE)
+                    try:
+                        with open(path, encoding="utf-8") as f:
+                            lines = f.read().splitlines()
+                    except (UnicodeDecodeError, OSError):
+                        continue
+                    for number, line in enumerate(lines, 1):
+                        for root, allowed in self.ROOTS:
+                            if root in line and relative != allowed and os.path.abspath(path) != THIS:
+                                found.append(f"{relative}:{number}: {line.strip()}")
+        self.assertEqual(found, [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
