@@ -6,31 +6,10 @@
 #include <limits>
 
 #include "backend_praxo/CameraDevice.h"
+#include "filter/engine/FrameHeader.h"
 #include "platform/Debug.h"
 #include "platform/DeviceWatch.h"
 #include "platform/ModuleValues.h"
-
-namespace {
-
-BITMAPINFOHEADER FrameHeader(int width, int height) {
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    // In 64 bits: a camera may report sizes whose product an int cannot hold.
-    header.biSizeImage = static_cast<uint32_t>(int64_t(24) * height * width / 8);
-    return header;
-}
-
-// Twice a frame (the buffer) must be countable by an int; a larger one is not streamed.
-bool FrameFitsAnInt(int width, int height) {
-    return int64_t(std::max(width, 0)) * std::max(height, 0) * 3 <= std::numeric_limits<int>::max() / 2;
-}
-
-}  // namespace
 
 // The first engine of the process opens the device; the others share it.
 CCamera::CCamera() {

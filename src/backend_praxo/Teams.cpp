@@ -5,17 +5,13 @@
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 #include "platform/Profile.h"
+#include "filter/engine/UserSettings.h"
 
 namespace {
 
 const char* const kTeamNames[] = {"PARAMETER_TEAM_A", "PARAMETER_TEAM_B", "PARAMETER_TEAM_C", "PARAMETER_TEAM_D"};
 constexpr int kTeamCount = 4;
 
-// Every access to the INI file starts by making sure its folder exists.
-std::string SettingsFile() {
-    platform::CreateFolder(platform::SettingsFolder());
-    return platform::SettingsFilePath();
-}
 
 }  // namespace
 
@@ -41,13 +37,13 @@ int CameraDevice::LoadTeam(int index) {
 
 int CameraDevice::GetTeamIndex() {
     std::string section = std::string(m_Name) + "_p";
-    return platform::ProfileGetInt(section.c_str(), "index", -1, SettingsFile());
+    return platform::ProfileGetInt(section.c_str(), "index", -1, user_settings::File());
 }
 
-void CameraDevice::SaveSetRes(bool flag) { platform::ProfileWriteString("p", "SetRes", flag ? "1" : "0", SettingsFile()); }
+void CameraDevice::SaveSetRes(bool flag) { user_settings::WriteSetRes(flag); }
 
 bool CameraDevice::LoadSetRes(bool* flag) {
-    m_SetRes = platform::ProfileGetInt("p", "SetRes", 1, SettingsFile()) != 0;
+    m_SetRes = user_settings::ReadSetRes();
     if (flag) *flag = m_SetRes;
     return m_SetRes;
 }

@@ -10,6 +10,8 @@
 
 #include "backend_quillon/CameraDevice.h"
 #include "backend_quillon/Models.h"
+#include "filter/engine/FrameHeader.h"
+#include "filter/engine/UserSettings.h"
 #include "platform/Debug.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Folders.h"
@@ -21,28 +23,6 @@ namespace {
 
 constexpr int kStartupResolutionString = 4;
 
-BITMAPINFOHEADER FrameHeader(int width, int height) {
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    // In 64 bits: a camera may report sizes whose product an int cannot hold.
-    header.biSizeImage = static_cast<uint32_t>(int64_t(24) * height * width / 8);
-    return header;
-}
-
-// Twice a frame (the buffer) must be countable by an int; a larger one is not streamed.
-bool FrameFitsAnInt(int width, int height) {
-    return int64_t(std::max(width, 0)) * std::max(height, 0) * 3 <= std::numeric_limits<int>::max() / 2;
-}
-
-std::string SettingsFile() {
-    platform::CreateFolder(platform::SettingsFolder());
-    return platform::SettingsFilePath();
-}
 
 }  // namespace
 
@@ -354,7 +334,7 @@ std::atomic<bool> g_SetRes{true};  // the module-wide "SetRes" value
 
 }  // namespace
 
-bool CCamera::StoredSetRes() { return platform::ProfileGetInt("p", "SetRes", 1, SettingsFile()) != 0; }
+bool CCamera::StoredSetRes() { return user_settings::ReadSetRes(); }
 
 bool CCamera::LoadSetRes() { return StoredSetRes(); }
 
@@ -362,4 +342,4 @@ bool CCamera::KeptSetRes() { return g_SetRes.load(); }
 
 void CCamera::KeepSetRes(bool on) { g_SetRes.store(on); }
 
-void CCamera::SaveSetRes(bool on) { platform::ProfileWriteString("p", "SetRes", on ? "1" : "0", SettingsFile()); }
+void CCamera::SaveSetRes(bool on) { user_settings::WriteSetRes(on); }

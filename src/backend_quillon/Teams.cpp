@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/ModuleValues.h"
 #include "platform/Profile.h"
+#include "filter/engine/UserSettings.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ constexpr std::size_t kAeTextSize = 50;
 constexpr std::size_t kExposureTextSize = 512;
 const char* const kNeverSaved = "NULL";
 
-// Every access to the INI file starts by making sure its folder exists.
-std::string SettingsFile() {
-    platform::CreateFolder(platform::SettingsFolder());
-    return platform::SettingsFilePath();
-}
 
 void WriteInt(const std::string& section, const char* key, int value, const std::string& file) {
     char text[16];
@@ -38,13 +34,13 @@ int ReadInt(const std::string& section, const char* key, int defaultValue, const
 }  // namespace
 
 void CameraDevice::WriteResolutionKey() {
-    WriteInt(ModelName() + "_p", "resolution", ::GetResolution(m_Name), SettingsFile());
+    WriteInt(ModelName() + "_p", "resolution", ::GetResolution(m_Name), user_settings::File());
 }
 
-int CameraDevice::GetTeamIndex() { return ReadInt(ModelName() + "_p", "index", -1, SettingsFile()); }
+int CameraDevice::GetTeamIndex() { return ReadInt(ModelName() + "_p", "index", -1, user_settings::File()); }
 
 int CameraDevice::SaveTeam(int index) {
-    const std::string file = SettingsFile();
+    const std::string file = user_settings::File();
     const std::string model = ModelName();
     WriteInt(model + "_p", "index", index, file);
     const std::string team = model + "_" + std::to_string(index);
@@ -79,7 +75,7 @@ int CameraDevice::SaveTeam(int index) {
 }
 
 int CameraDevice::LoadTeam(int index) {
-    const std::string file = SettingsFile();
+    const std::string file = user_settings::File();
     const std::string model = ModelName();
     const std::string team = model + "_" + std::to_string(index);
 
