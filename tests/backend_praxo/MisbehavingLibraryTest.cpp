@@ -1,11 +1,12 @@
-// The engine over a library that fails, lies and loses its camera: every export failing in
-// turn at each stage of a stream, absurd descriptions, and the camera pulled and put back.
+// The engine over a library that fails, lies and loses its camera. Every export failing
+// in turn at each stage of a stream and absurd descriptions are the cases of
+// support/MisbehavingLibraryCases.h over this library's simulator; a long name and the
+// camera pulled and put back, which this library meets in a way of its own, are here.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,12 @@
 #include "backend_praxo/CameraDevice.h"
 #include "praxo/praxo_sim.h"
 #include "support/EngineSurvival.h"
+#include "support/MisbehavingLibraryCases.h"
 #include "support/Simulator.h"
 
 namespace {
 
-using support::RunStream;
+using support::AbsurdCase;
 using support::StreamOutcome;
 using support::StreamTrouble;
 using support::WithinBound;
@@ -26,105 +28,34 @@ using support::WithinBound;
 const char* const kCamera =
     "cameras = 1\n[camera]\nname = ABC\nresolutions = 64X32, 32X16\nresolution = 0\nspeeds = Run@60\nspeed = 0\n";
 
-std::vector<std::string> ExportNames() {
-    std::vector<char> text(static_cast<std::size_t>(PraxoSim_GetExportNames(nullptr, 0)) + 1);
-    PraxoSim_GetExportNames(text.data(), static_cast<int>(text.size()));
-    return support::SplitLines(text.data());
-}
-
-std::unique_ptr<CameraEngine> MakeEngine() { return std::make_unique<CCamera>(); }
-
-StreamOutcome Stream(const std::string& what, const StreamTrouble& trouble) {
-    StreamOutcome out;
-    WithinBound(what, 30, [&] { out = RunStream(MakeEngine, trouble); });
-    return out;
-}
-
-std::string NameOf(const std::string& line) { return line.substr(0, line.find(' ')); }
-
-// Every export the engine calls in a whole stream is one the simulator lists, so the
-// fault table below covers it.
-TEST(MisbehavingPraxoTest, ExportListCoversEveryCallTheEngineMakes) {
-    ResetWorld(kCamera);
-    Stream("clean stream", {});
-    const std::vector<std::string> exports = ExportNames();
-    const std::set<std::string> listed(exports.begin(), exports.end());
-    EXPECT_EQ(21u, listed.size());
-    std::set<std::string> called;
-    for (const std::string& line : CallLog()) called.insert(NameOf(line));
-    EXPECT_GE(called.size(), 15u);
-    for (const std::string& name : called) EXPECT_TRUE(listed.count(name)) << name;
-}
-
-int FailedParts() {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
-    return failed;
-}
-
-enum class Stage { StartUp, Opening, Streaming };
-
-const char* StageName(Stage stage) {
-    switch (stage) {
-    case Stage::StartUp: return "from start-up";
-    case Stage::Opening: return "once while opening";
-    case Stage::Streaming: return "while streaming";
+struct PraxoLibrary {
+    static constexpr const char* kName = "Praxo";
+    static std::string Camera() { return kCamera; }
+    static void Reset(const std::string& description) { ResetWorld(description.c_str()); }
+    static std::vector<std::string> ExportNames() {
+        std::vector<char> text(static_cast<std::size_t>(PraxoSim_GetExportNames(nullptr, 0)) + 1);
+        PraxoSim_GetExportNames(text.data(), static_cast<int>(text.size()));
+        return support::SplitLines(text.data());
     }
-    return "";
-}
-
-// Each export fails with each status at each stage; every stream ends within its bound,
-// and a fault that comes and goes while streaming leaves a stream that delivers again.
-TEST(MisbehavingPraxoTest, EveryExportFailingInTurnLeavesTheEngineStanding) {
-    const int statuses[] = {0, PRAXOSIM_CAMERA_GONE};
-    int injected = 0, survived = 0;
-    for (const std::string& name : ExportNames()) {
-        for (Stage stage : {Stage::StartUp, Stage::Opening, Stage::Streaming}) {
-            for (int status : statuses) {
-                const std::string what = name + " answering " + std::to_string(status) + " " + StageName(stage);
-                SCOPED_TRACE(what);
-                ResetWorld(kCamera);
-                StreamTrouble trouble;
-                trouble.waitsBetween = 4;
-                trouble.resumeMs = stage == Stage::Streaming ? 2000 : 300;
-                trouble.mend = [] { PraxoSim_SetFault(nullptr, 0, 0, 0); };
-                if (stage == Stage::StartUp) PraxoSim_SetFault(name.c_str(), status, 0, -1);
-                if (stage == Stage::Opening) PraxoSim_SetFault(name.c_str(), status, 0, 1);
-                if (stage == Stage::Streaming) trouble.begin = [&] { PraxoSim_SetFault(name.c_str(), status, 0, -1); };
-                ++injected;
-                const int failedBefore = FailedParts();
-                const StreamOutcome out = Stream(what, trouble);
-                EXPECT_GE(out.frameBytes, 0);
-                if (stage == Stage::Streaming) {
-                    EXPECT_TRUE(out.Resumed()) << out.beforeTrouble << " " << out.atEnd;
-                }
-                if (FailedParts() == failedBefore) ++survived;
-            }
-        }
-    }
-    std::printf("Praxo library faults injected: %d, survived: %d\n", injected, survived);
-    EXPECT_EQ(injected, survived);
-}
-
-// Descriptions of a camera that reports nonsense; the engine streams on or refuses to
-// start, within bounds, never copies more than its frame, and says what it met.
-struct AbsurdCase {
-    const char* what;
-    std::string description;
-    int init;            // what Init answers
-    int frameBytes;      // GetImage(nullptr): 0 for no size
-    bool streams;        // whether frames still come in
-    int formats;         // headers the pins are offered
-    const char* said;    // a diagnostic that says so, or null
+    static std::vector<std::string> Calls() { return CallLog(); }
+    static std::unique_ptr<CameraEngine> MakeEngine() { return std::make_unique<CCamera>(); }
+    static constexpr std::size_t kExports = 21;
+    static constexpr std::size_t kCalledAtLeast = 15;
+    static std::vector<int> FaultResults() { return {0, PRAXOSIM_CAMERA_GONE}; }
+    static void SetFault(const char* name, int status, int count) { PraxoSim_SetFault(name, status, 0, count); }
+    static constexpr uint32_t kFaultWaitMs = 100;
+    static constexpr uint32_t kResumeMs = 300;
+    static constexpr uint32_t kResumeStreamingMs = 2000;
+    // Every fault, the camera gone included, leaves a stream that delivers again once mended.
+    static bool EndsTheRun(const std::string&, int) { return false; }
+    static std::vector<AbsurdCase> AbsurdCases();
 };
 
 std::string CameraWith(const std::string& lines) {
-    return "cameras = 1\n[camera]\nname = ABC\nresolutions = 64X32, 32X16\nresolution = 0\nspeeds = Run@60\nspeed = 0\n" +
-           lines;
+    return kCamera + lines;
 }
 
-std::vector<AbsurdCase> AbsurdCases() {
+std::vector<AbsurdCase> PraxoLibrary::AbsurdCases() {
     std::string twelve;
     for (int i = 1; i <= 12; ++i) twelve += (i > 1 ? ", " : "") + std::to_string(16 * i) + "X" + std::to_string(8 * i);
     const int frame = 64 * 32 * 3;
@@ -151,22 +82,16 @@ std::vector<AbsurdCase> AbsurdCases() {
     };
 }
 
-TEST(MisbehavingPraxoTest, AbsurdValuesEndInAStreamOrACleanRefusal) {
-    for (const AbsurdCase& c : AbsurdCases()) {
-        SCOPED_TRACE(c.what);
-        ResetWorld(c.description.c_str());
-        DebugCapture debug;
-        StreamTrouble trouble;
-        trouble.resumeMs = 500;
-        const StreamOutcome out = Stream(c.what, trouble);
-        EXPECT_EQ(c.init, out.init);
-        EXPECT_EQ(c.frameBytes, out.frameBytes);
-        EXPECT_EQ(c.formats, out.formats);
-        EXPECT_EQ(c.streams, out.atEnd > 0) << out.atEnd;
-        if (c.said) {
-            EXPECT_EQ(1, debug.Count(c.said));
-        }
-    }
+}  // namespace
+
+namespace support {
+INSTANTIATE_TYPED_TEST_SUITE_P(Praxo, MisbehavingLibraryTest, ::testing::Types<PraxoLibrary>);
+}  // namespace support
+
+namespace {
+
+StreamOutcome Stream(const std::string& what, const StreamTrouble& trouble) {
+    return support::misbehaving_cases::Stream<PraxoLibrary>(what, trouble);
 }
 
 TEST(MisbehavingPraxoTest, LongNameIsCutTo255CharactersAndTerminated) {
