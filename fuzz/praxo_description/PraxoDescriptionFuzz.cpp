@@ -55,8 +55,9 @@ void Explore(PRAXO_HANDLE h) {
             Check(PRAXO_Dev_GetInfo(h, &info) == 1, "no size of a listed resolution");
         }
     }
+    // The name comes by the camera's index, as the adapter asks for it.
     PRAXO_INFO name = {PRAXO_INFO_NAME, 0, nullptr, 0};
-    Check(PRAXO_Dev_GetInfo(h, &name) == 1 && name.text && name.text[0], "no name");
+    Check(PRAXO_Dev_GetInfoEx(0, &name) == 1 && name.text && name.text[0], "no name");
     for (int32_t id = 0; id < 14; ++id) {
         PRAXO_PROP_ATTR attr = {};
         attr.id = id;
