@@ -127,7 +127,7 @@ struct AbsurdCase {
     const char* what;
     std::string description;
     int init;        // what Init answers
-    int frameBytes;  // GetImage(nullptr): 0 for no size
+    int frameBytes;  // FrameBytes: 0 for no size
     bool streams;    // whether frames still come
     int formats;     // headers the pins are offered
 };
@@ -178,7 +178,7 @@ TEST(MisbehavingQuillonTest, FrameTooLargeToHoldIsRefusedWithADiagnostic) {
     WithinBound("absurd size", 10, [] {
         CCamera engine;
         EXPECT_EQ(0, engine.Init(0));
-        EXPECT_EQ(0, engine.GetImage(nullptr, 0));
+        EXPECT_EQ(0, engine.FrameBytes());
     });
     EXPECT_EQ(1, debug.Count("SizeFrame: frame size [65535,65535] too large\n"));
 }
