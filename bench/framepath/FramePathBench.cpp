@@ -1,13 +1,15 @@
-// Frames per second through CCamera::GetImage, and the CPU time one frame costs the
-// whole process (library, drawing thread, reader), against two plain copies of a frame.
+// Frames per second a reader gets the way a pin's streaming thread does (FrameFeed::Fill:
+// CCamera::WaitNewerFrame, then CopyFrame), and the CPU time one frame costs the whole
+// process (library, drawing thread, reader), against two plain copies of a frame.
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backend_praxo/CCamera.h"
@@ -54,17 +56,15 @@ double TwoCopiesSeconds(std::size_t frameBytes) {
 
 struct Run {
     double seconds = 0;
-    long frames = 0;         // whole frames read through GetImage, each a new one
+    long frames = 0;         // whole frames copied after a wait, each a new one
     long libraryFrames = 0;  // frames the library produced meanwhile
-    double cpuSeconds = 0;   // spent on the frame path, the reader's polling left out
+    double cpuSeconds = 0;   // the whole process's, the reader's waits included
 };
 
-// The reader watches the frame counter with small reads (the first pixels carry it)
-// and takes a whole frame only when a new one has arrived, as a paced pin would.
+// The reader waits on the engine's frame signal for a frame newer than the one it copied
+// last and copies the newest whole, as a pin does with no pacing asked for.
 class FramePath {
 public:
-    static constexpr int kCounterBytes = 44 * 3;
-
     FramePath(int width, int height) : m_Width(width), m_Height(height) {
         support::PrepareModule(UseBenchStrings);  // settings and temporary folders kept private
         std::string description = "cameras = 1\n[camera]\nname = BENCH\nresolutions = " + std::to_string(width) +
@@ -73,7 +73,7 @@ public:
         PraxoSim_SetUnpaced(1);
         m_Camera = std::make_unique<CCamera>();
         m_Camera->Init(0);
-        m_Frame.resize(std::size_t(m_Camera->GetImage(nullptr, 0)));
+        m_Frame.resize(std::size_t(m_Camera->FrameBytes()));
     }
     ~FramePath() {
         m_Camera.reset();
@@ -83,49 +83,45 @@ public:
 
     Run Measure(double wallSeconds) {
         m_Camera->Play();
-        WaitForNewFrame();
-        int firstCounter = m_LastCounter;
-        double processStart = ProcessCpuSeconds(), readerStart = ThreadCpuSeconds(), inReads = 0;
+        TakeNewFrame();
+        const int firstCounter = Counter();
+        const double processStart = ProcessCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         Run run;
         while (run.seconds < wallSeconds) {
-            WaitForNewFrame();
-            double before = ThreadCpuSeconds();
-            m_Camera->GetImage(m_Frame.data(), int(m_Frame.size()));
-            inReads += ThreadCpuSeconds() - before;
-            ++run.frames;
+            if (TakeNewFrame()) ++run.frames;
+            if ((run.frames & 255) == 0) PraxoSim_ClearCallLog();  // the log would grow without end
             run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
-        double others = (ProcessCpuSeconds() - processStart) - (ThreadCpuSeconds() - readerStart);
-        run.cpuSeconds = others + inReads;
-        run.libraryFrames = m_LastCounter - firstCounter;
+        run.cpuSeconds = ProcessCpuSeconds() - processStart;
+        run.libraryFrames = Counter() - firstCounter;
         m_Camera->Stop();
         return run;
     }
 
 private:
-    void WaitForNewFrame() {
-        for (;;) {
-            m_Camera->GetImage(m_Frame.data(), kCounterBytes);
-            int counter = PraxoSim_FrameCounterAt(m_Frame.data(), m_Width, m_Height, 0, 0);
-            if (counter >= 0 && counter != m_LastCounter) {
-                m_LastCounter = counter;
-                if ((counter & 255) == 0) PraxoSim_ClearCallLog();  // the log would grow without end
-                return;
-            }
-            std::this_thread::yield();
-        }
+    // A frame newer than the last one copied, as FrameFeed::Fill takes it; false when the
+    // wait's bound passed without one.
+    bool TakeNewFrame() {
+        const uint64_t newest = m_Camera->WaitNewerFrame(m_LastFrame, 1000, m_Never);
+        const uint64_t copied = m_Camera->CopyFrame(m_Frame.data(), int(m_Frame.size()));
+        const bool fresh = newest > m_LastFrame && copied > m_LastFrame;
+        m_LastFrame = copied;
+        return fresh;
     }
+    // The library's frame counter the copied picture carries.
+    int Counter() const { return PraxoSim_FrameCounterAt(m_Frame.data(), m_Width, m_Height, 0, 0); }
 
     int m_Width, m_Height;
     std::unique_ptr<CCamera> m_Camera;
     std::vector<unsigned char> m_Frame;
-    int m_LastCounter = -1;
+    const std::atomic<bool> m_Never{false};
+    uint64_t m_LastFrame = 0;
 };
 
 void Report(int width, int height, const Run& run, double twoCopies) {
     double perFrame = run.frames ? run.cpuSeconds / double(run.frames) : 0;
-    std::printf("%dx%d: %.1f frames/s through GetImage (library %.1f/s), CPU %.3f ms/frame, two memcpy %.3f ms, "
+    std::printf("%dx%d: %.1f frames/s through WaitNewerFrame + CopyFrame (library %.1f/s), CPU %.3f ms/frame, two memcpy %.3f ms, "
                 "ratio %.2f (goal <= 1.5)\n",
                 width, height, double(run.frames) / run.seconds, double(run.libraryFrames) / run.seconds,
                 perFrame * 1e3, twoCopies * 1e3, twoCopies > 0 ? perFrame / twoCopies : 0.0);

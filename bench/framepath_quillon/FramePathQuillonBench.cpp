@@ -1,12 +1,15 @@
 // CPU per frame of the program's own work on the legacy frame path: the conversion of a
-// decoded image into the engine's buffer (as ShowThread does it) and GetImage's copy out
-// of it, timed directly, the library's fetch, decode and resize left out. Compared with
-// two plain copies of the output frame. Then frames per second through GetImage with the
-// acquisition threads running over an unpaced camera.
+// decoded image into the engine's buffer (as ShowThread does it) and a pin's taking of a
+// frame out of it (FrameFeed::Fill: WaitNewerFrame, then CopyFrame), timed directly, the
+// library's fetch, decode and resize left out. Compared with two plain copies of the
+// output frame. Then frames per second a pin's reader gets with the acquisition threads
+// running over an unpaced camera.
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -80,7 +83,7 @@ Figures Measure(const Case& c) {
     camera->Init(0);
     f.width = camera->m_Width;
     f.height = camera->m_Height;
-    const std::size_t frameBytes = std::size_t(camera->GetImage(nullptr, 0));
+    const std::size_t frameBytes = std::size_t(camera->FrameBytes());
 
     // One decoded image from the library, as ShowThread would hold it.
     std::vector<unsigned char> raw(std::size_t(std::max(device.RecvMemSize(), 0)));
@@ -103,21 +106,29 @@ Figures Measure(const Case& c) {
     if (converted != frameBytes) std::fprintf(stderr, "%s: converted %zu of %zu bytes\n", c.label, converted, frameBytes);
     f.convert = LeastSeconds(5, 10, [&](int) { ConvertToRgb24(source, sourceBytes, output, capacity); });
 
-    // Acquisition is off: GetImage copies at once.
+    // A pin's take of a frame. Acquisition is off: the wait ends at once and the copy follows.
+    const std::atomic<bool> never{false};
     std::vector<unsigned char> sample(frameBytes);
-    camera->GetImage(sample.data(), int(sample.size()));
-    f.copy = LeastSeconds(5, 10, [&](int) { camera->GetImage(sample.data(), int(sample.size())); });
+    uint64_t last = 0;
+    auto take = [&] {
+        camera->WaitNewerFrame(last, 1000, never);
+        const uint64_t copied = camera->CopyFrame(sample.data(), int(sample.size()));
+        const bool fresh = copied > last;
+        last = copied;
+        return fresh;
+    };
+    take();
+    f.copy = LeastSeconds(5, 10, [&](int) { take(); });
     f.twoCopies = TwoCopiesSeconds(frameBytes);
 
-    // The whole path running: frames per second a reader gets.
+    // The whole path running: frames per second a reader gets, each a new one.
     camera->Play();
-    camera->GetImage(sample.data(), int(sample.size()));
+    take();
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
     double seconds = 0;
     while (seconds < 1.5) {
-        camera->GetImage(sample.data(), int(sample.size()));
-        ++frames;
+        if (take()) ++frames;
         if ((frames & 63) == 0) QuillonSim_ClearCallLog();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -139,7 +150,7 @@ int main() {
         {"enlarged", "cameras = 1\n[camera]\nname = VividarII.200.B3\nresolutions = 2048X1536, 1024X768\nresolution = 0\n",
          2},
     };
-    std::printf("%-9s %-10s %10s %10s %10s %12s %7s %10s\n", "frame", "size", "convert", "GetImage", "own",
+    std::printf("%-9s %-10s %10s %10s %10s %12s %7s %10s\n", "frame", "size", "convert", "take", "own",
                 "two memcpy", "ratio", "frames/s");
     for (const Case& c : cases) {
         const Figures f = Measure(c);
@@ -151,6 +162,6 @@ int main() {
                     f.framesPerSecond);
         std::fflush(stdout);
     }
-    std::printf("own = conversion into the engine's buffer + GetImage copy, CPU per frame; goal: ratio <= 1.5\n");
+    std::printf("own = conversion into the engine's buffer + a pin's take (WaitNewerFrame + CopyFrame), CPU per frame; goal: ratio <= 1.5\n");
     return 0;
 }

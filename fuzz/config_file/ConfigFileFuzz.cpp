@@ -4,6 +4,7 @@
 // it on, over the camera-library simulator. The first input byte picks the camera.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,11 +108,12 @@ void DriveEngine(const Camera& camera, const CameraConfig& loaded, int capacity)
         const int at = CameraResolution();
         Check(header.biWidth == camera.widths[at] && header.biHeight == camera.heights[at],
               "the frame is not the camera's size");
-        const int frameSize = engine.GetImage(nullptr, 0);
+        const int frameSize = engine.FrameBytes();
         Check(frameSize == camera.widths[at] * camera.heights[at] * 3, "the frame size is not the camera's");
+        Check(header.biSizeImage == uint32_t(frameSize), "the header's image size is not the frame's");
         std::vector<unsigned char> sample(std::size_t(capacity > 0 ? capacity : 0) + 1, 0x5A);
-        engine.GetImage(sample.data(), capacity);
-        Check(sample.back() == 0x5A, "GetImage wrote beyond its capacity");
+        engine.CopyFrame(sample.data(), capacity);
+        Check(sample.back() == 0x5A, "CopyFrame wrote beyond its capacity");
         engine.UnInit();
     } else {
         Check(camera.resolutions == 0, "Init failed over a camera");

@@ -5,6 +5,7 @@
 // capacity.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,9 +69,10 @@ void CheckFrame(CCamera& engine, bool inited) {
     Check(engine.GetImageInfo(&header) == 1, "no frame header");
     Check(header.biWidth == device.GetResWidth(at) && header.biHeight == device.GetResHeight(at),
           "the frame is not the camera's size");
-    const int frameSize = engine.GetImage(nullptr, 0);
+    const int frameSize = engine.FrameBytes();
     Check(frameSize == (device.Enlarged() ? int(device.Enlarged()->FrameBytes()) : header.biWidth * header.biHeight * 3),
           "the frame size is not the camera's");
+    Check(header.biSizeImage == uint32_t(frameSize), "the header's image size is not the frame's");
 }
 
 }  // namespace
@@ -114,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (camera) CheckFrame(engine, inited);
         if (inited) {
             std::vector<unsigned char> sample(std::size_t(capacity) + 1, 0x5A);
-            engine.GetImage(nullptr, 0);
+            engine.FrameBytes();
             engine.CopyFrame(sample.data(), capacity);
             Check(sample.back() == 0x5A, "a copy wrote beyond its capacity");
             // A record handed on while inited resizes the frame at once.

@@ -185,11 +185,7 @@ int CCamera::SetConfig(CameraConfig* config) {
     return 1;
 }
 
-int CCamera::GetImage(unsigned char* destination, int capacity) {
-    if (!destination) return m_FrameSize;
-    CopyFrame(destination, capacity);
-    return 0;
-}
+int CCamera::FrameBytes() { return m_FrameSize; }
 
 // Takes no engine lock: Stop, which ends the wait, holds m_Lock meanwhile.
 uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) {

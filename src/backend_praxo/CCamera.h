@@ -26,7 +26,7 @@ public:
     int Stop() override;
     int GetConfig(CameraConfig* config) override;
     int SetConfig(CameraConfig* config) override;
-    int GetImage(unsigned char* destination, int capacity) override;
+    int FrameBytes() override;
     int GetImageInfo(BITMAPINFOHEADER* header) override;
     int GetImageInfos(BITMAPINFOHEADER* headers, int* count) override;
     uint64_t WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) override;
@@ -41,7 +41,7 @@ public:
     int m_Playing = 0;
     int m_Width = 0;
     int m_Height = 0;
-    std::atomic<int> m_FrameSize{0};  // read without the lock by GetImage(nullptr)
+    std::atomic<int> m_FrameSize{0};  // read without the lock by FrameBytes
     std::unique_ptr<unsigned char[]> m_Frame;  // 2 x m_FrameSize bytes
     FrameSignal m_FrameReady;  // the drawing thread publishes into it
     CameraConfig Confg;

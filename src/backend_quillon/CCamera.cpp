@@ -88,7 +88,6 @@ int CCamera::Init(int) {
     if (device.Players() > m_Playing) Confg.m_Format.m_Resolution = device.GetResolution();
     // A camera that reports a frame too large to hold is not streamed.
     if (!SizeFrame(hold)) return 0;
-    ForgetReaders();
     m_Inited = 1;
     return 1;
 }
@@ -141,7 +140,6 @@ int CCamera::UnInit() {
     EngineHold hold(m_Lock);
     m_Inited = 0;
     Device().SetOutput(this, nullptr, 0, nullptr);
-    ForgetReaders();
     return 1;
 }
 
@@ -177,7 +175,6 @@ int CCamera::Stop() {
         // Only the last player stops acquisition; after a lost camera nothing starts it.
         Device().LeaveCapture();
     }
-    ForgetReaders();
     return 1;
 }
 
@@ -261,17 +258,7 @@ bool CCamera::ApplyResolution(const EngineHold& hold, int index) {
     });
 }
 
-int CCamera::GetImage(unsigned char* destination, int capacity) {
-    if (!destination) return m_FrameSize;
-    platform::DebugOutput("\n------------ Over --------------\n");
-
-    // Every end of acquisition (a stop, a lost camera, a restart at another size) and
-    // the adapter letting go of this engine's output end the wait.
-    m_FrameReady.WaitNewer(LastCopied());
-    Copied(CopyFrame(destination, capacity));
-    platform::DebugOutput("\nXXXXXXXXXXXXXXXXX Over XXXXXXXXXXXX\n");
-    return 0;
-}
+int CCamera::FrameBytes() { return m_FrameSize; }
 
 uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) {
     return m_FrameReady.WaitNewer(lastFrame, timeoutMs, &cancelled);
@@ -282,24 +269,16 @@ void CCamera::WakeWaiters() { m_FrameReady.Wake(); }
 uint64_t CCamera::CopyFrame(unsigned char* destination, int capacity) {
     EngineHold hold(m_Lock);
     const int bytes = std::min<int>(m_FrameSize, std::max(capacity, 0));
-    return Device().CopyOutput(hold, m_Frame.get(), destination, std::size_t(std::max(bytes, 0)), m_FrameReady);
-}
-
-void CCamera::ForgetReaders() {
-    std::lock_guard<std::mutex> hold(m_ReadersLock);
-    m_LastCopied.clear();
-    m_FirstFrame = m_FrameReady.Count();
-}
-
-uint64_t CCamera::LastCopied() {
-    std::lock_guard<std::mutex> hold(m_ReadersLock);
-    auto found = m_LastCopied.find(std::this_thread::get_id());
-    return found == m_LastCopied.end() ? m_FirstFrame : found->second;
-}
-
-void CCamera::Copied(uint64_t frame) {
-    std::lock_guard<std::mutex> hold(m_ReadersLock);
-    m_LastCopied[std::this_thread::get_id()] = frame;
+    const uint64_t copied =
+        Device().CopyOutput(hold, m_Frame.get(), destination, std::size_t(std::max(bytes, 0)), m_FrameReady);
+    // Two pins copy every frame, and a pin copies the last one again while none comes:
+    // one pair per frame, not per copy.
+    if (destination && copied != m_SaidFrame) {
+        m_SaidFrame = copied;
+        platform::DebugOutput("\n------------ Over --------------\n");
+        platform::DebugOutput("\nXXXXXXXXXXXXXXXXX Over XXXXXXXXXXXX\n");
+    }
+    return copied;
 }
 
 int CCamera::GetImageInfo(BITMAPINFOHEADER* header) {

@@ -5,10 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "filter/engine/FrameSignal.h"
 #include "filter/engine/CameraConfig.h"
@@ -31,13 +28,14 @@ public:
     int Stop() override;
     int GetConfig(CameraConfig* config) override;
     int SetConfig(CameraConfig* config) override;
-    // Waits for a frame newer than the one the calling thread copied last (each pin has
-    // its own streaming thread), not while acquisition is off.
-    int GetImage(unsigned char* destination, int capacity) override;
+    int FrameBytes() override;
     int GetImageInfo(BITMAPINFOHEADER* header) override;
     int GetImageInfos(BITMAPINFOHEADER* headers, int* count) override;
     uint64_t WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) override;
     void WakeWaiters() override;
+    // Into a destination, the first copy of each frame number (the empty frame before
+    // any, 0, too) writes the build's two debugger texts after the copy; further copies
+    // of that frame, by this pin or another, write nothing.
     uint64_t CopyFrame(unsigned char* destination, int capacity) override;
     // The "SetRes" switch as the file holds it now.
     bool LoadSetRes() override;
@@ -59,7 +57,7 @@ public:
     std::size_t m_FrameCapacity = 0;
     int m_Inited = 0;
     int m_Playing = 0;
-    std::atomic<int> m_FrameSize{0};  // read without the lock by GetImage(nullptr)
+    std::atomic<int> m_FrameSize{0};  // read without the lock by FrameBytes
     int m_Width = 0;
     int m_Height = 0;
     FrameSignal m_FrameReady;  // the adapter publishes into it
@@ -76,12 +74,8 @@ private:
     // Under m_Lock: a resolution change while inited re-sizes the frame for it. False
     // when refused because another engine streams.
     bool ApplyResolution(const EngineHold& hold, int index);
-    // Every reader starts afresh: the next frame converted is new to all of them.
-    void ForgetReaders();
-    uint64_t LastCopied();
-    void Copied(uint64_t frame);
 
-    std::mutex m_ReadersLock;
-    std::map<std::thread::id, uint64_t> m_LastCopied;  // under m_ReadersLock
-    uint64_t m_FirstFrame = 0;  // a reader's starting point, under m_ReadersLock
+    // The frame number CopyFrame last wrote the debugger texts for (none yet: the
+    // largest), under m_Lock.
+    uint64_t m_SaidFrame = UINT64_MAX;
 };

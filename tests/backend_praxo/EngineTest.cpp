@@ -165,8 +165,8 @@ TEST_F(EngineTest, NoCamera) {
     EXPECT_EQ(1, m_Camera->Play());
     EXPECT_EQ(1, m_Camera->Stop());
     unsigned char pixels[16];
-    EXPECT_EQ(0, m_Camera->GetImage(nullptr, 0));
-    EXPECT_EQ(0, m_Camera->GetImage(pixels, sizeof pixels));
+    EXPECT_EQ(0, m_Camera->FrameBytes());
+    EXPECT_EQ(0u, m_Camera->CopyFrame(pixels, sizeof pixels));
     EXPECT_TRUE(CallsTo("PRAXO_Cap_Start").empty());
 }
 
@@ -189,17 +189,17 @@ TEST_F(EngineTest, PlayTwiceStartsOnceAndStopWithoutPlayDoesNothing) {
     EXPECT_EQ(0, Device().m_Running.load());
 }
 
-TEST_F(EngineTest, GetImageHonoursTheCapacity) {
+TEST_F(EngineTest, CopyFrameHonoursTheCapacity) {
     Make(kSmallCamera);
     ASSERT_EQ(1, m_Camera->Init(0));
     std::memset(m_Camera->m_Frame.get(), 0x11, std::size_t(2) * kFrameBytes);
-    EXPECT_EQ(kFrameBytes, m_Camera->GetImage(nullptr, 0));
+    EXPECT_EQ(kFrameBytes, m_Camera->FrameBytes());
 
     const int capacities[] = {0, -5, 10, kFrameBytes, 3 * kFrameBytes};
     for (int capacity : capacities) {
         SCOPED_TRACE(capacity);
         std::vector<unsigned char> destination(std::size_t(3 * kFrameBytes + 64), 0xEE);
-        EXPECT_EQ(0, m_Camera->GetImage(destination.data(), capacity));
+        EXPECT_EQ(0u, m_Camera->CopyFrame(destination.data(), capacity));  // no frame has come
         std::size_t copied = std::size_t(std::max(0, std::min(capacity, kFrameBytes)));
         for (std::size_t i = 0; i < destination.size(); ++i)
             ASSERT_EQ(i < copied ? 0x11 : 0xEE, destination[i]) << "byte " << i;
@@ -349,7 +349,7 @@ TEST_F(EngineTest, FramesArriveWithACounter) {
     int first = -1;
     int later = -1;
     for (int i = 0; i < 500 && later <= first; ++i) {
-        m_Camera->GetImage(frame.data(), kFrameBytes);
+        m_Camera->CopyFrame(frame.data(), kFrameBytes);
         int counter = PraxoSim_FrameCounterAt(frame.data(), 64, 32, 0, 0);
         // Every mark of the frame carries the same counter: no frame is torn.
         ASSERT_EQ(counter, PraxoSim_FrameCounterAt(frame.data(), 64, 32, 0, 16));
@@ -364,7 +364,7 @@ TEST_F(EngineTest, FramesArriveWithACounter) {
     EXPECT_GT(later, first);
     // After the stop the last frame stays readable.
     std::vector<unsigned char> kept(kFrameBytes);
-    EXPECT_EQ(0, m_Camera->GetImage(kept.data(), kFrameBytes));
+    EXPECT_GT(m_Camera->CopyFrame(kept.data(), kFrameBytes), 0u);
     EXPECT_GE(PraxoSim_FrameCounterAt(kept.data(), 64, 32, 0, 0), 0);
 }
 

@@ -22,9 +22,9 @@ const char* const kSmallCamera = "cameras = 1\n[camera]\nname = ABC\nresolutions
 int NewestCounter(CCamera& camera) {
     BITMAPINFOHEADER header;
     camera.GetImageInfo(&header);
-    std::vector<unsigned char> frame(std::size_t(camera.GetImage(nullptr, 0)));
+    std::vector<unsigned char> frame(std::size_t(camera.FrameBytes()));
     if (frame.empty()) return -1;
-    camera.GetImage(frame.data(), static_cast<int>(frame.size()));
+    camera.CopyFrame(frame.data(), static_cast<int>(frame.size()));
     return PraxoSim_FrameCounterAt(frame.data(), header.biWidth, header.biHeight, 0, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "filter/engine/CameraConfig.h"
 #include "platform/Clock.h"
 #include "quillon/quillon_sim.h"
+#include "support/FrameReader.h"
+
+using support::FrameReader;
 
 namespace {
 
@@ -57,14 +61,14 @@ protected:
     std::unique_ptr<CCamera> m_Camera;
 };
 
-// ---- Frame buffer and GetImage ----
+// ---- Frame buffer, FrameBytes and CopyFrame ----
 
 TEST_F(EngineTest, InitSizesAZeroFilledBufferForTheAdapterAndKeepsItOnASecondInit) {
     Make(kSmall);
     ASSERT_EQ(1, m_Camera->Init(0));
     const unsigned char* frame = m_Camera->m_Frame.get();
     ASSERT_NE(nullptr, frame);
-    EXPECT_EQ(64 * 32 * 3, m_Camera->GetImage(nullptr, 0));
+    EXPECT_EQ(64 * 32 * 3, m_Camera->FrameBytes());
     EXPECT_EQ(std::size_t(2) * 64 * 32 * 3, m_Camera->m_FrameCapacity);
     for (std::size_t i = 0; i < m_Camera->m_FrameCapacity; ++i) ASSERT_EQ(0, frame[i]) << i;
     const CameraDevice::FrameOutput output = Device().OutputOf(m_Camera.get());
@@ -83,7 +87,11 @@ TEST_F(EngineTest, EnlargedModeGetsItsOwnCapacity) {
     Make(kBig);
     Device().SetResolution(2);
     ASSERT_EQ(1, m_Camera->Init(0));
-    EXPECT_EQ(kBigFrameBytes, m_Camera->GetImage(nullptr, 0));
+    EXPECT_EQ(kBigFrameBytes, m_Camera->FrameBytes());
+    // The enlarged frame's header agrees.
+    BITMAPINFOHEADER header = {};
+    ASSERT_EQ(1, m_Camera->GetImageInfo(&header));
+    EXPECT_EQ(uint32_t(kBigFrameBytes), header.biSizeImage);
     EXPECT_EQ(std::size_t(kBigFrameBytes), m_Camera->m_FrameCapacity);
     EXPECT_EQ(std::size_t(kBigFrameBytes), Device().OutputOf(m_Camera.get()).capacity);
     EXPECT_EQ(kBigWidth, m_Camera->m_Width);
@@ -98,14 +106,14 @@ TEST_F(EngineTest, InitWithoutACameraFailsWithAnEmptyName) {
     EXPECT_EQ(0, m_Camera->m_Inited);
 }
 
-// While the camera delivers nothing, a null destination must still answer at once.
-TEST_F(EngineTest, ANullDestinationAnswersTheFrameSizeWithoutWaiting) {
+// While the camera delivers nothing, the frame's size must still come at once.
+TEST_F(EngineTest, FrameBytesAnswersWithoutWaiting) {
     Make(kSmall);
     ASSERT_EQ(1, m_Camera->Init(0));
     QuillonSim_HoldDecode(1);
     ASSERT_EQ(1, m_Camera->Play());
     ASSERT_TRUE(Running());
-    auto answer = std::async(std::launch::async, [this] { return m_Camera->GetImage(nullptr, 0); });
+    auto answer = std::async(std::launch::async, [this] { return m_Camera->FrameBytes(); });
     const std::future_status status = answer.wait_for(std::chrono::seconds(5));
     QuillonSim_HoldDecode(0);  // a call that waits gets its frame now
     EXPECT_EQ(std::future_status::ready, status);
@@ -113,7 +121,7 @@ TEST_F(EngineTest, ANullDestinationAnswersTheFrameSizeWithoutWaiting) {
     m_Camera->Stop();
 }
 
-TEST_F(EngineTest, GetImageCopiesNoMoreThanTheCapacityAndDoesNotWaitWhileStopped) {
+TEST_F(EngineTest, CopyFrameCopiesNoMoreThanTheCapacityAndTheFrame) {
     Make(kSmall);
     ASSERT_EQ(1, m_Camera->Init(0));
     const int frameBytes = 64 * 32 * 3;
@@ -121,36 +129,78 @@ TEST_F(EngineTest, GetImageCopiesNoMoreThanTheCapacityAndDoesNotWaitWhileStopped
     for (int capacity : {0, -5, 10, frameBytes, 3 * frameBytes}) {
         SCOPED_TRACE(capacity);
         std::vector<unsigned char> destination(std::size_t(3 * frameBytes + 16), 0xEE);
-        EXPECT_EQ(0, m_Camera->GetImage(destination.data(), capacity));
+        EXPECT_EQ(0u, m_Camera->CopyFrame(destination.data(), capacity));  // no frame has come
         const std::size_t copied = std::size_t(std::max(0, std::min(capacity, frameBytes)));
         for (std::size_t i = 0; i < destination.size(); ++i)
             ASSERT_EQ(i < copied ? 0x11 : 0xEE, destination[i]) << "byte " << i;
     }
 }
 
-TEST_F(EngineTest, GetImageWritesItsTwoTextsAroundTheCopyAndNothingElse) {
+// The build's two debugger texts, once per frame a pin copies: the empty frame of an
+// engine not streaming, then each frame the camera delivers, however many copies of it
+// the two pins take. A copy without a destination (a new streaming period asking for
+// the frame number) writes nothing.
+TEST_F(EngineTest, CopyFrameWritesItsTwoTextsOncePerFrameNumberAndNothingElse) {
+    const std::string over = "\n------------ Over --------------\n";
+    const std::string crosses = "\nXXXXXXXXXXXXXXXXX Over XXXXXXXXXXXX\n";
     Make(kSmall);
+    QuillonSim_SetFrameRate(10);
     DebugCapture debug;
     ASSERT_EQ(1, m_Camera->Init(0));
     std::vector<unsigned char> frame(64 * 32 * 3);
-    m_Camera->GetImage(frame.data(), int(frame.size()));
+    EXPECT_EQ(0u, m_Camera->CopyFrame(nullptr, 0));
+    EXPECT_EQ(0, debug.Count(over));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, m_Camera->CopyFrame(frame.data(), int(frame.size())));
+    EXPECT_EQ(1, debug.Count(over));
+    EXPECT_EQ(1, debug.Count(crosses));
+
+    // Two pins each take every frame, one of them copying each twice.
+    ASSERT_EQ(1, m_Camera->Play());
+    auto read = [this](int copiesEach) {
+        std::vector<unsigned char> own(64 * 32 * 3);
+        FrameReader reader(*m_Camera);
+        reader.FromNow();
+        std::vector<uint64_t> numbers;
+        for (int i = 0; i < 6; ++i) {
+            numbers.push_back(reader.Next(own.data(), int(own.size())));
+            for (int again = 1; again < copiesEach; ++again)
+                numbers.push_back(m_Camera->CopyFrame(own.data(), int(own.size())));
+        }
+        return numbers;
+    };
+    auto first = std::async(std::launch::async, read, 1);
+    auto second = std::async(std::launch::async, read, 2);
+    const std::vector<uint64_t> numbers[] = {first.get(), second.get()};
+    m_Camera->Stop();
     m_Camera->UnInit();
-    EXPECT_EQ(1, debug.Count("\n------------ Over --------------\n"));
-    EXPECT_EQ(1, debug.Count("\nXXXXXXXXXXXXXXXXX Over XXXXXXXXXXXX\n"));
-    for (const char* text : {"CCamera::Init", "CCamera::GetImage", "CCamera::UnInit"})
+    std::set<uint64_t> copied = {0};
+    for (const std::vector<uint64_t>& reader : numbers) copied.insert(reader.begin(), reader.end());
+    ASSERT_GE(copied.size(), 7u);
+    EXPECT_EQ(int(copied.size()), debug.Count(over));
+    EXPECT_EQ(debug.Count(over), debug.Count(crosses));
+    // In pairs, the first text first.
+    const std::vector<std::string> texts = debug.Texts();
+    std::string previous = crosses;
+    for (const std::string& text : texts) {
+        if (text != over && text != crosses) continue;
+        EXPECT_NE(previous, text);
+        previous = text;
+    }
+    for (const char* text : {"CCamera::Init", "CCamera::CopyFrame", "CCamera::UnInit"})
         EXPECT_EQ(0, debug.Count(text)) << text;
 }
 
 // A 10 frames-per-second camera sets the pace: ten frames take at least nine gaps.
-TEST_F(EngineTest, GetImagePacesAtTheCameraRate) {
+TEST_F(EngineTest, FramesComeAtTheCameraRate) {
     Make(kSmall);
     QuillonSim_SetFrameRate(10);
     ASSERT_EQ(1, m_Camera->Init(0));
     ASSERT_EQ(1, m_Camera->Play());
     std::vector<unsigned char> frame(64 * 32 * 3);
-    m_Camera->GetImage(frame.data(), int(frame.size()));
+    FrameReader reader(*m_Camera);
+    reader.Next(frame.data(), int(frame.size()));
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) m_Camera->GetImage(frame.data(), int(frame.size()));
+    for (int i = 0; i < 10; ++i) reader.Next(frame.data(), int(frame.size()));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(800));
     m_Camera->Stop();
@@ -166,8 +216,9 @@ TEST_F(EngineTest, TwoReadersEachGetEveryFrame) {
     auto read = [this](bool lateOnce) {
         std::vector<int> counters;
         std::vector<unsigned char> frame(64 * 32 * 3);
+        FrameReader reader(*m_Camera);
         for (int i = 0; i < 8; ++i) {
-            m_Camera->GetImage(frame.data(), int(frame.size()));
+            reader.Next(frame.data(), int(frame.size()));
             counters.push_back(CounterOf(frame, 64, 32));
             if (lateOnce && i == 1) platform::SleepMs(150);
         }
@@ -187,27 +238,28 @@ TEST_F(EngineTest, TwoReadersEachGetEveryFrame) {
     }
 }
 
-TEST_F(EngineTest, AWaitingGetImageReturnsTheLastFrameWhenTheCameraGoes) {
+TEST_F(EngineTest, AWaitingReaderCopiesTheLastFrameWhenTheCameraGoes) {
     Make(kSmall);
     QuillonSim_SetFrameRate(2);
     ASSERT_EQ(1, m_Camera->Init(0));
     ASSERT_EQ(1, m_Camera->Play());
     std::vector<unsigned char> last(64 * 32 * 3);
-    m_Camera->GetImage(last.data(), int(last.size()));
+    FrameReader reader(*m_Camera);
+    reader.Next(last.data(), int(last.size()));
     ASSERT_GE(CounterOf(last, 64, 32), 0);
 
     std::vector<unsigned char> frame(last.size(), 0xEE);
-    auto waiting = std::async(std::launch::async, [&] { return m_Camera->GetImage(frame.data(), int(frame.size())); });
+    auto waiting = std::async(std::launch::async, [&] { return reader.Next(frame.data(), int(frame.size())); });
     platform::SleepMs(50);
     QuillonSim_RemoveCamera(0);
     ASSERT_EQ(std::future_status::ready, waiting.wait_for(std::chrono::seconds(3)));
-    EXPECT_EQ(0, waiting.get());
+    EXPECT_GE(waiting.get(), 1u);
     EXPECT_TRUE(WaitUntil([] { return !Running(); }));
     EXPECT_EQ(0, std::memcmp(frame.data(), m_Camera->m_Frame.get(), frame.size()));
     EXPECT_GE(CounterOf(frame, 64, 32), CounterOf(last, 64, 32));
 
-    // Acquisition has ended: no further call waits.
-    auto after = std::async(std::launch::async, [&] { return m_Camera->GetImage(frame.data(), int(frame.size())); });
+    // Acquisition has ended: no further wait lasts.
+    auto after = std::async(std::launch::async, [&] { return reader.Next(frame.data(), int(frame.size())); });
     EXPECT_EQ(std::future_status::ready, after.wait_for(std::chrono::seconds(3)));
     m_Camera->Stop();
 }
@@ -219,14 +271,15 @@ TEST_F(EngineTest, AResolutionChangeWhileStreamingKeepsFramesComing) {
     ASSERT_EQ(1, m_Camera->Init(0));
     ASSERT_EQ(1, m_Camera->Play());
     std::vector<unsigned char> frame(64 * 32 * 3);
-    m_Camera->GetImage(frame.data(), int(frame.size()));
+    FrameReader reader(*m_Camera);
+    reader.Next(frame.data(), int(frame.size()));
     ASSERT_GE(CounterOf(frame, 64, 32), 0);
 
     CameraConfig request = m_Camera->Confg;
     request.m_Format.m_Resolution = 1;
     EXPECT_EQ(1, m_Camera->SetConfig(&request));
     EXPECT_TRUE(Running());
-    EXPECT_EQ(48 * 16 * 3, m_Camera->GetImage(nullptr, 0));
+    EXPECT_EQ(48 * 16 * 3, m_Camera->FrameBytes());
     EXPECT_EQ(std::size_t(2) * 48 * 16 * 3, m_Camera->m_FrameCapacity);
     EXPECT_EQ(m_Camera->m_Frame.get(), Device().OutputOf(m_Camera.get()).buffer);
     BITMAPINFOHEADER header = {};
@@ -237,7 +290,7 @@ TEST_F(EngineTest, AResolutionChangeWhileStreamingKeepsFramesComing) {
     std::vector<unsigned char> small(48 * 16 * 3);
     int previous = -1;
     for (int i = 0; i < 3; ++i) {
-        m_Camera->GetImage(small.data(), int(small.size()));
+        reader.Next(small.data(), int(small.size()));
         const int counter = CounterOf(small, 48, 16);
         ASSERT_GE(counter, 0) << i;
         EXPECT_GT(counter, previous) << i;
@@ -489,8 +542,8 @@ TEST_F(EngineTest, WithoutTheQuestionAStreamStartsAtTheSavedResolutionAndKeepsIt
         ASSERT_EQ(1, m_Camera->Play());
         ASSERT_EQ(1, m_Camera->GetConfig(&record));
         std::vector<unsigned char> frame(std::size_t(c.width) * c.height * 3);
-        EXPECT_EQ(int(frame.size()), m_Camera->GetImage(nullptr, 0));
-        EXPECT_EQ(0, m_Camera->GetImage(frame.data(), int(frame.size())));
+        EXPECT_EQ(int(frame.size()), m_Camera->FrameBytes());
+        EXPECT_GT(FrameReader(*m_Camera).Next(frame.data(), int(frame.size())), 0u);
         BITMAPINFOHEADER header = {};
         ASSERT_EQ(1, m_Camera->GetImageInfo(&header));
         EXPECT_EQ(c.width, header.biWidth);

@@ -106,7 +106,7 @@ TEST(MisbehavingQuillonTest, FrameTooLargeToHoldIsRefusedWithADiagnostic) {
     WithinBound("absurd size", 10, [] {
         CCamera engine;
         EXPECT_EQ(0, engine.Init(0));
-        EXPECT_EQ(0, engine.GetImage(nullptr, 0));
+        EXPECT_EQ(0, engine.FrameBytes());
     });
     EXPECT_EQ(1, debug.Count("SizeFrame: frame size [65535,65535] too large\n"));
 }

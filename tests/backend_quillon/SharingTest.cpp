@@ -15,6 +15,9 @@
 #include "backend_quillon/CameraDevice.h"
 #include "filter/engine/CameraConfig.h"
 #include "quillon/quillon_sim.h"
+#include "support/FrameReader.h"
+
+using support::FrameReader;
 
 namespace {
 
@@ -74,11 +77,12 @@ protected:
     bool FramesMove(CCamera& camera) {
         BITMAPINFOHEADER header = {};
         camera.GetImageInfo(&header);
-        auto frame = std::make_shared<std::vector<unsigned char>>(std::size_t(camera.GetImage(nullptr, 0)));
+        auto frame = std::make_shared<std::vector<unsigned char>>(std::size_t(camera.FrameBytes()));
         std::future<int> moved = std::async(std::launch::async, [&camera, frame, header] {
             int counters[3] = {};
+            FrameReader reader(camera);
             for (int& counter : counters) {
-                camera.GetImage(frame->data(), int(frame->size()));
+                reader.Next(frame->data(), int(frame->size()));
                 counter = QuillonSim_FrameCounterAt(frame->data(), header.biWidth, header.biHeight, 0, 0);
             }
             return counters[1] >= 0 && counters[2] > counters[1] ? 1 : 0;
@@ -143,8 +147,9 @@ TEST_F(SharingTest, BothStreamAtOnceAndEachReaderGetsEveryFrame) {
     auto read = [](CCamera& camera) {
         std::vector<int> counters;
         std::vector<unsigned char> frame(64 * 32 * 3);
+        FrameReader reader(camera);
         for (int i = 0; i < 8; ++i) {
-            camera.GetImage(frame.data(), int(frame.size()));
+            reader.Next(frame.data(), int(frame.size()));
             counters.push_back(QuillonSim_FrameCounterAt(frame.data(), 64, 32, 0, 0));
         }
         return counters;
@@ -219,7 +224,7 @@ TEST_F(SharingTest, ARunningStreamKeepsItsResolution) {
     ASSERT_EQ(1, m_Second->Init(0));
     EXPECT_EQ(640, m_Second->m_Width);
     EXPECT_EQ(480, m_Second->m_Height);
-    EXPECT_EQ(640 * 480 * 3, m_Second->GetImage(nullptr, 0));
+    EXPECT_EQ(640 * 480 * 3, m_Second->FrameBytes());
     EXPECT_EQ(3, m_Second->Confg.m_Format.m_Resolution);
 
     CameraConfig request = m_Second->Confg;
@@ -275,7 +280,7 @@ TEST_F(SharingTest, AnEngineThatPlaysLaterStreamsAtTheSizeAnotherOneSet) {
     ASSERT_EQ(1, m_First->Play());
     EXPECT_EQ(320, m_First->m_Width);
     EXPECT_EQ(240, m_First->m_Height);
-    EXPECT_EQ(320 * 240 * 3, m_First->GetImage(nullptr, 0));
+    EXPECT_EQ(320 * 240 * 3, m_First->FrameBytes());
     EXPECT_TRUE(FramesMove(*m_First));
 }
 
@@ -287,11 +292,14 @@ TEST_F(SharingTest, ALostCameraWakesEveryEnginesReaders) {
     Stream(m_First);
     Stream(m_Second);
 
+    // Each reader's result: how many frames newer than the one it started at it got.
     auto wait = [](CCamera& camera) {
         std::vector<unsigned char> frame(64 * 32 * 3);
-        return camera.GetImage(frame.data(), int(frame.size()));
+        FrameReader reader(camera);
+        const uint64_t start = reader.FromNow().Last();
+        return reader.Next(frame.data(), int(frame.size())) - start;
     };
-    std::future<int> waiting[] = {
+    std::future<uint64_t> waiting[] = {
         std::async(std::launch::async, wait, std::ref(*m_First)),
         std::async(std::launch::async, wait, std::ref(*m_Second)),
     };
@@ -300,7 +308,7 @@ TEST_F(SharingTest, ALostCameraWakesEveryEnginesReaders) {
     QuillonSim_RemoveCamera(0);
     for (auto& reader : waiting) {
         EXPECT_TRUE(Finished(reader, std::chrono::seconds(3)));
-        EXPECT_EQ(0, reader.get());
+        EXPECT_EQ(0u, reader.get());
     }
     EXPECT_TRUE(WaitUntil([] { return !Running(); }));
     QuillonSim_HoldDecode(0);

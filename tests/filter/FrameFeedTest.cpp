@@ -38,11 +38,7 @@ public:
     int Stop() override { return 1; }
     int GetConfig(CameraConfig*) override { return 1; }
     int SetConfig(CameraConfig*) override { return 1; }
-    int GetImage(unsigned char* destination, int capacity) override {
-        if (!destination) return kFrameBytes;
-        CopyFrame(destination, capacity);
-        return 0;
-    }
+    int FrameBytes() override { return kFrameBytes; }
     int GetImageInfo(BITMAPINFOHEADER*) override { return 0; }
     int GetImageInfos(BITMAPINFOHEADER*, int* count) override {
         if (count) *count = 0;

@@ -402,7 +402,7 @@ TEST(OutOfMemoryTest, PinMethodsAnswerOutOfMemoryAtEveryAllocation) {
     std::vector<unsigned char> frame(640 * 480 * 3);
     for (int i = 0; i < 100 && counter < 1; ++i) {
         platform::SleepMs(20);
-        f.impl->Camera()->GetImage(frame.data(), static_cast<int>(frame.size()));
+        f.impl->Camera()->CopyFrame(frame.data(), static_cast<int>(frame.size()));
         counter = PraxoSim_FrameCounterAt(frame.data(), 640, 480, 0, 0);
     }
     pin->OnThreadDestroy();

@@ -35,7 +35,7 @@ public:
         return 1;
     }
     bool slow = false;
-    int GetImage(unsigned char*, int) override { return 0; }
+    int FrameBytes() override { return 0; }
     int GetImageInfo(BITMAPINFOHEADER*) override { return 1; }
     int GetImageInfos(BITMAPINFOHEADER*, int* count) override {
         *count = 0;

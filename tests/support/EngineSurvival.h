@@ -22,6 +22,7 @@
 
 #include "filter/engine/CameraConfig.h"
 #include "filter/engine/CameraEngine.h"
+#include "platform/Event.h"
 
 namespace support {
 
@@ -43,7 +44,7 @@ inline void WithinBound(const std::string& what, int seconds, const std::functio
 struct StreamOutcome {
     int init = 0;                // what Init answered
     int formats = 0;             // headers GetImageInfos wrote
-    int frameBytes = 0;          // GetImage(nullptr)
+    int frameBytes = 0;          // FrameBytes
     uint64_t beforeTrouble = 0;  // newest frame when the trouble began
     uint64_t atEnd = 0;          // newest frame when the stream was stopped
     // Whether a frame newer than any before the trouble came in after it was mended.
@@ -72,7 +73,7 @@ inline StreamOutcome RunStream(const std::function<std::unique_ptr<CameraEngine>
     out.init = engine->Init(0);
     BITMAPINFOHEADER current = {};
     engine->GetImageInfo(&current);
-    out.frameBytes = engine->GetImage(nullptr, 0);
+    out.frameBytes = engine->FrameBytes();
     // The engine copies into exactly what it says a frame takes, never more.
     std::vector<unsigned char> frame(static_cast<std::size_t>(out.frameBytes > 0 ? out.frameBytes : 0));
     auto take = [&](uint64_t last, uint32_t ms) {
@@ -94,8 +95,9 @@ inline StreamOutcome RunStream(const std::function<std::unique_ptr<CameraEngine>
     engine->GetConfig(&config);
     engine->SetConfig(&config);
     engine->Stop();
-    // Stopped, GetImage does not wait for a frame (running, it may, until a stop).
-    engine->GetImage(frame.data(), static_cast<int>(frame.size()));
+    // Stopped, a pin's wait for a frame ends at once (unbounded here: one that does not
+    // is a hang), and its copy follows.
+    take(out.atEnd, platform::kInfinite);
     engine->UnInit();
     engine.reset();
     return out;

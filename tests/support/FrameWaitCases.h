@@ -56,7 +56,7 @@ protected:
         int counter;
     };
     Copy CopyNewest() {
-        std::vector<unsigned char> frame(std::size_t(m_Engine->GetImage(nullptr, 0)));
+        std::vector<unsigned char> frame(std::size_t(m_Engine->FrameBytes()));
         const uint64_t number = m_Engine->CopyFrame(frame.data(), int(frame.size()));
         return Copy{number, World::CounterOf(frame.data(), m_Width, m_Height)};
     }
@@ -140,7 +140,7 @@ TYPED_TEST_P(FrameWaitTest, TwoCallersEachGetEveryFrameOnce) {
         for (int i = 0; i < kFrames; ++i) {
             const uint64_t newest = this->m_Engine->WaitNewerFrame(last, 2000, this->m_Never);
             if (newest == last) break;  // no frame within the bound
-            std::vector<unsigned char> frame(std::size_t(this->m_Engine->GetImage(nullptr, 0)));
+            std::vector<unsigned char> frame(std::size_t(this->m_Engine->FrameBytes()));
             last = this->m_Engine->CopyFrame(frame.data(), int(frame.size()));
             numbers.push_back(last);
         }

@@ -41,7 +41,7 @@ struct AbsurdCase {
     const char* what;
     std::string description;
     int init;          // what Init answers
-    int frameBytes;    // GetImage(nullptr): 0 for no size
+    int frameBytes;    // FrameBytes: 0 for no size
     bool streams;      // whether frames still come in
     int formats;       // headers the pins are offered
     const char* said;  // a diagnostic that says so, or null

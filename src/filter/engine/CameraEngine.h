@@ -20,8 +20,11 @@ public:
     virtual int Stop() = 0;
     virtual int GetConfig(CameraConfig* config) = 0;
     virtual int SetConfig(CameraConfig* config) = 0;
-    // A null destination returns the size of one frame; otherwise copies at most capacity bytes.
-    virtual int GetImage(unsigned char* destination, int capacity) = 0;
+    // The bytes of one frame, as CopyFrame copies them given room: 0 while there is no
+    // frame to hold (no camera, a size of 0 or below, one too large to hold). Answers at
+    // once, also while a stream waits for frames. Not always the current header's
+    // biSizeImage: that one is worked out from whatever size the camera reports.
+    virtual int FrameBytes() = 0;
     virtual int GetImageInfo(BITMAPINFOHEADER* header) = 0;
     // count: capacity in, headers written out.
     virtual int GetImageInfos(BITMAPINFOHEADER* headers, int* count) = 0;
@@ -35,8 +38,10 @@ public:
     virtual uint64_t WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) = 0;
     // Every WaitNewerFrame of this engine looks at its `cancelled` again.
     virtual void WakeWaiters() = 0;
-    // Copies the newest frame as GetImage does, without waiting for one; returns the
-    // number of the frame copied (0 while there is none).
+    // Copies the newest frame, at most `capacity` and at most FrameBytes() bytes (none for
+    // a null destination), without waiting for one; returns the number of the frame
+    // copied (0 while there is none). A caller that wants the next frame waits for it
+    // with WaitNewerFrame first.
     virtual uint64_t CopyFrame(unsigned char* destination, int capacity) = 0;
 
     // The "SetRes" switch: read now from the settings file, and as kept by the build.
