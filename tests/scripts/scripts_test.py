@@ -2,7 +2,8 @@
 """scripts/test-summary.py on fixture build trees (a ctest JUnit report and GoogleTest
 reports, shaped as ctest 3.25 and GoogleTest write them); the script tests that may
 skip: exit 77 when what they need is missing, a failure when TEST_SKIP_IS_FAILURE=1;
-and no machine's folders in the sources.
+no machine's folders in the sources; and the includes of the filter's rooms
+point down only.
 usage: scripts_test.py SOURCE_DIR"""
 import os
 import subprocess
@@ -146,6 +147,64 @@ class TestNoMachinePaths(unittest.TestCase):
                             if root in line and relative != allowed and os.path.abspath(path) != THIS:
                                 found.append(f"{relative}:{number}: {line.strip()}")
         self.assertEqual(found, [])
+
+
+
+class TestIncludesPointDown(unittest.TestCase):
+    """The shared filter code and the backends include only what lies below them: com over
+    dialogs over formats, frames and sharpen over engine; a backend or a settings folder
+    reaches into the filter through its lower rooms only."""
+    # For each folder, the filter rooms it may include ("*": any folder of ours).
+    ALLOWED = {
+        "src/filter/engine": {"engine"},
+        "src/filter/formats": {"formats", "engine"},
+        "src/filter/frames": {"frames", "engine"},
+        "src/filter/sharpen": {"sharpen", "engine"},
+        "src/filter/dialogs": {"dialogs", "formats", "frames", "sharpen", "engine"},
+        "src/filter/com": {"com", "dialogs", "formats", "frames", "sharpen", "engine"},
+        "src/backend_praxo": {"engine"},
+        "src/backend_quillon": {"engine"},
+        "src/settings_praxo": {"dialogs", "engine"},
+        "src/settings_quillon": {"dialogs", "sharpen", "engine"},
+        "src/platform": set(),
+        "src/dshow": set(),
+    }
+
+    def filter_includes(self, folder):
+        found = []
+        for dirpath, _, files in os.walk(os.path.join(SOURCE, folder)):
+            for file in files:
+                if not file.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(dirpath, file)
+                with open(path, encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        if line.startswith('#include "filter/'):
+                            room = line.split('"')[1].split("/")[1]
+                            found.append((os.path.relpath(path, SOURCE), number, room))
+        return found
+
+    def test_filter_rooms_and_their_users(self):
+        wrong = []
+        for folder, allowed in self.ALLOWED.items():
+            for path, number, room in self.filter_includes(folder):
+                if room not in allowed:
+                    wrong.append(f"{path}:{number}: includes filter/{room}")
+        self.assertEqual(wrong, [])
+
+    def test_every_filter_header_lives_in_a_room(self):
+        loose = [f for f in os.listdir(os.path.join(SOURCE, "src", "filter")) if f.endswith((".h", ".cpp"))]
+        self.assertEqual(loose, [])
+
+    def test_platform_includes_nothing_of_ours_above_it(self):
+        wrong = []
+        for dirpath, _, files in os.walk(os.path.join(SOURCE, "src", "platform")):
+            for file in files:
+                with open(os.path.join(dirpath, file), encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        if line.startswith('#include "') and not line.startswith('#include "platform/'):
+                            wrong.append(f"{file}:{number}: {line.strip()}")
+        self.assertEqual(wrong, [])
 
 
 if __name__ == "__main__":
