@@ -34,10 +34,12 @@ HRESULT OutPushPin::OnThreadCreate() {
         }
         const int played = m_Camera->Play();
         // The first pin to claim the slot starts the one dialog of the process.
-        if (platform::InteractiveSwitch()) {
+        // Only that pin fills the shared dialog record the dialog starts from.
+        if (platform::InteractiveSwitch() && m_HostedDialog.Claim()) {
             const bool wait = ActiveProfile().waitForDialogStart;
-            if (wait) m_Camera->GetConfig(&SettingDialog::Record());
-            m_HostedDialog.Start(this, wait);
+            m_HostedDialog.Start(this, wait, [this, wait] {
+                if (wait) m_Camera->GetConfig(&SettingDialog::Record());
+            });
         }
         if (played != 1) {
             MessageBoxA(nullptr, "Camera play failed!", kMessageCaption, MB_OK);

@@ -59,8 +59,12 @@ HostedDialog::~HostedDialog() {
     m_Thread.Join();
 }
 
-void HostedDialog::Start(void* owner, bool waitUntilShown) {
+bool HostedDialog::Claim() {
     m_Ticket = HostedDialogSlot::Instance().Claim();
+    return m_Ticket != 0;
+}
+
+void HostedDialog::Start(void* owner, bool waitUntilShown, const std::function<void()>& prepare) {
     if (!m_Ticket) return;
     // The previous period's thread has seen its dialog end; it must not signal this one.
     m_Thread.Join();
@@ -68,6 +72,7 @@ void HostedDialog::Start(void* owner, bool waitUntilShown) {
     bool started = false;
     // Out of memory here is a dialog thread that did not start.
     ComBoundary([&]() -> HRESULT {
+        if (prepare) prepare();
         started = m_Thread.Start([this, owner] {
             ComBoundary([this, owner]() -> HRESULT {
                 Test_Thread(this, owner);
