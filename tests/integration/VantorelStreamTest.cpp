@@ -188,10 +188,11 @@ TEST_F(VantorelStream, PinDialogSliderScrollsReachItsLogicOncePerMove) {
     ASSERT_TRUE(capture.WaitFor(2, 20000));
     HWND dialog = ShownPinDialog();
     ASSERT_NE(dialog, nullptr);
-    // A drag let go: the thumb's positions, then the end of the move.
+    // A drag let go: the thumb's positions along the way, then the end of the move.
     auto drag = [dialog](HWND slider, int position) {
         SendMessageW(slider, TBM_SETPOS, FALSE, position);
-        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, position), reinterpret_cast<LPARAM>(slider));
+        for (int i = 0; i < 10; ++i)
+            SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, position), reinterpret_cast<LPARAM>(slider));
         SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(slider));
         SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
     };
@@ -210,7 +211,10 @@ TEST_F(VantorelStream, PinDialogSliderScrollsReachItsLogicOncePerMove) {
     log.resize(static_cast<size_t>(std::max(0, QuillonSim_GetCallLog(&log[0], static_cast<int>(log.size())))));
     size_t applied = 0;
     for (size_t at = log.find("SetContrast"); at != std::string::npos; at = log.find("SetContrast", at + 1)) ++applied;
-    EXPECT_EQ(applied, 1u) << log;
+    // Once for the move; a repaint of the shown slider may apply its position once more
+    // (painting applies a slider), never once per report.
+    EXPECT_GE(applied, 1u) << log;
+    EXPECT_LE(applied, 2u) << log;
     GetWindowTextW(support::FindControl(dialog, IDQ_CONTRAST_VALUE), label, 16);
     EXPECT_STREQ(label, L"40");
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
