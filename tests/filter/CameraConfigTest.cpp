@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,10 @@ class CameraConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::temp_directory_path() / ("CameraConfigTest-" + std::to_string(std::rand()) + "-" + info->name());
+        // A name no other process picks: the plain and the sanitizer trees run this program
+        // at the same time, and an unseeded rand() gives each of them the same number.
+        m_Dir = fs::temp_directory_path() /
+                ("CameraConfigTest-" + std::to_string(std::random_device{}()) + "-" + info->name());
         fs::create_directories(m_Dir);
     }
     void TearDown() override {
