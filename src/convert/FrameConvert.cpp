@@ -1,0 +1,98 @@
+#include "convert/FrameConvert.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "libyuv/convert_argb.h"
+#include "libyuv/convert_from_argb.h"
+#include "libyuv/planar_functions.h"
+
+namespace convert {
+
+namespace {
+
+// YUV goes through ARGB (libyuv has no direct RGB24 to NV12 or YUY2), a strip of rows at
+// a time so that the intermediate stays in cache instead of costing a whole frame of
+// memory traffic. An even count keeps every strip but the last on whole chroma rows.
+constexpr size_t kStripBytes = 64 * 1024;
+
+int StripRows(int width, int height) {
+    const int rows = static_cast<int>(kStripBytes / (size_t(width) * 4)) & ~1;
+    return std::min(height, std::max(rows, 2));
+}
+
+// Top-down row `row` of the bottom-up source.
+const uint8_t* SourceRow(const uint8_t* source, int sourceStride, int height, int row) {
+    return source + ptrdiff_t(height - 1 - row) * sourceStride;
+}
+
+// libyuv's RGB24 is B, G, R in memory (its RAW is R, G, B); its ARGB is B, G, R, A.
+template <typename FromArgb>
+void ThroughArgbStrips(const uint8_t* source, int sourceStride, int width, int height, FromArgb fromArgb) {
+    const int strip = StripRows(width, height);
+    std::vector<uint8_t> argb(size_t(width) * 4 * strip);
+    for (int row = 0; row < height; row += strip) {
+        const int rows = std::min(strip, height - row);
+        // A negative stride walks the bottom-up source upwards, from top-down row `row`.
+        libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, row), -sourceStride, argb.data(), width * 4,
+                            width, rows);
+        fromArgb(argb.data(), width * 4, row, rows);
+    }
+}
+
+}  // namespace
+
+FrameLayout LayoutOf(PixelFormat format, int width, int height) {
+    if (width <= 0 || height <= 0) return {0, 0};
+    long long stride = 0;
+    long long rows = height;
+    switch (format) {
+        case PixelFormat::Nv12:
+            stride = (static_cast<long long>(width) + 1) & ~1LL;
+            rows = static_cast<long long>(height) + (static_cast<long long>(height) + 1) / 2;
+            break;
+        case PixelFormat::Yuy2: stride = ((static_cast<long long>(width) + 1) / 2) * 4; break;
+        case PixelFormat::Rgb32: stride = static_cast<long long>(width) * 4; break;
+        case PixelFormat::Rgb24: stride = (static_cast<long long>(width) * 3 + 3) & ~3LL; break;
+    }
+    if (stride <= 0 || stride > INT_MAX) return {0, 0};
+    return {static_cast<int>(stride), static_cast<size_t>(stride) * static_cast<size_t>(rows)};
+}
+
+bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height, PixelFormat format,
+                  uint8_t* destination, size_t destinationBytes) {
+    const FrameLayout layout = LayoutOf(format, width, height);
+    if (layout.bytes == 0 || !source || !destination || destinationBytes < layout.bytes) return false;
+    // libyuv takes every stride and row width as an int.
+    if (static_cast<long long>(width) * 4 > INT_MAX || sourceStride < static_cast<long long>(width) * 3) return false;
+    const int stride = layout.stride;
+    switch (format) {
+        case PixelFormat::Rgb24:
+            // A negative height makes libyuv walk the destination from its last row.
+            libyuv::CopyPlane(source, sourceStride, destination, stride, width * 3, -height);
+            return true;
+        case PixelFormat::Rgb32:
+            libyuv::RGB24ToARGB(source, sourceStride, destination, stride, width, -height);
+            return true;
+        case PixelFormat::Nv12: {
+            uint8_t* const uv = destination + size_t(stride) * height;
+            ThroughArgbStrips(source, sourceStride, width, height,
+                              [&](const uint8_t* argb, int argbStride, int row, int rows) {
+                                  libyuv::ARGBToNV12(argb, argbStride, destination + size_t(stride) * row, stride,
+                                                     uv + size_t(stride) * (row / 2), stride, width, rows);
+                              });
+            return true;
+        }
+        case PixelFormat::Yuy2:
+            ThroughArgbStrips(source, sourceStride, width, height,
+                              [&](const uint8_t* argb, int argbStride, int row, int rows) {
+                                  libyuv::ARGBToYUY2(argb, argbStride, destination + size_t(stride) * row, stride,
+                                                     width, rows);
+                              });
+            return true;
+    }
+    return false;
+}
+
+}  // namespace convert
