@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "convert/FrameConvert.h"
 #include "libyuv/cpu_id.h"
+#include "libyuv/row.h"
 
 namespace {
 
@@ -360,6 +362,65 @@ TEST(FrameConvert, EverySimdPathMatchesTheCPath) {
     }
     std::printf("SIMD paths compared with C: %s\n", ran.c_str());
     EXPECT_FALSE(ran.empty());
+}
+
+
+// The SIMD rows the conversions are made of are in the libyuv built for this target (the
+// 32-bit Windows one has them only when built with SSE on: this test would not link
+// otherwise) and agree with the C rows wherever the processor runs them.
+TEST(FrameConvert, TheLibraryCarriesTheSimdRowsTheConversionsUse) {
+    constexpr int kWidth = 64;  // whole vectors for every row below
+    std::mt19937 random(5);
+    std::vector<uint8_t> in(kWidth * 4 * 2);
+    for (auto& byte : in) byte = static_cast<uint8_t>(random());
+    using Row = std::function<void(const uint8_t* in, uint8_t* out)>;
+    struct Case {
+        const char* name;
+        int needs;
+        Row simd, plain;
+    };
+    const uint8_t* u = in.data() + kWidth;
+    const uint8_t* v = in.data() + kWidth + kWidth / 2;
+    const Case cases[] = {
+        {"RGB24ToARGBRow_SSSE3", libyuv::kCpuHasSSSE3,
+         [](const uint8_t* i, uint8_t* o) { libyuv::RGB24ToARGBRow_SSSE3(i, o, kWidth); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::RGB24ToARGBRow_C(i, o, kWidth); }},
+        {"ARGBToYRow_SSSE3", libyuv::kCpuHasSSSE3,
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToYRow_SSSE3(i, o, kWidth); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToYRow_C(i, o, kWidth); }},
+        {"ARGBToYRow_AVX2", libyuv::kCpuHasAVX2,
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToYRow_AVX2(i, o, kWidth); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToYRow_C(i, o, kWidth); }},
+        {"ARGBToUVRow_SSSE3", libyuv::kCpuHasSSSE3,
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToUVRow_SSSE3(i, kWidth * 4, o, o + kWidth, kWidth); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToUVRow_C(i, kWidth * 4, o, o + kWidth, kWidth); }},
+        {"ARGBToUVRow_AVX2", libyuv::kCpuHasAVX2,
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToUVRow_AVX2(i, kWidth * 4, o, o + kWidth, kWidth); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::ARGBToUVRow_C(i, kWidth * 4, o, o + kWidth, kWidth); }},
+        {"MergeUVRow_SSE2", libyuv::kCpuHasSSE2,
+         [](const uint8_t* i, uint8_t* o) { libyuv::MergeUVRow_SSE2(i, i + kWidth, o, kWidth); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::MergeUVRow_C(i, i + kWidth, o, kWidth); }},
+        {"MergeUVRow_AVX2", libyuv::kCpuHasAVX2,
+         [](const uint8_t* i, uint8_t* o) { libyuv::MergeUVRow_AVX2(i, i + kWidth, o, kWidth); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::MergeUVRow_C(i, i + kWidth, o, kWidth); }},
+        {"I422ToYUY2Row_SSE2", libyuv::kCpuHasSSE2,
+         [u, v](const uint8_t* i, uint8_t* o) { libyuv::I422ToYUY2Row_SSE2(i, u, v, o, kWidth); },
+         [u, v](const uint8_t* i, uint8_t* o) { libyuv::I422ToYUY2Row_C(i, u, v, o, kWidth); }},
+        {"I422ToYUY2Row_AVX2", libyuv::kCpuHasAVX2,
+         [u, v](const uint8_t* i, uint8_t* o) { libyuv::I422ToYUY2Row_AVX2(i, u, v, o, kWidth); },
+         [u, v](const uint8_t* i, uint8_t* o) { libyuv::I422ToYUY2Row_C(i, u, v, o, kWidth); }},
+        {"CopyRow_AVX", libyuv::kCpuHasAVX,
+         [](const uint8_t* i, uint8_t* o) { libyuv::CopyRow_AVX(i, o, kWidth * 3); },
+         [](const uint8_t* i, uint8_t* o) { libyuv::CopyRow_C(i, o, kWidth * 3); }},
+    };
+    const int available = libyuv::MaskCpuFlags(-1);
+    for (const Case& c : cases) {
+        if (!(available & c.needs)) continue;
+        std::vector<uint8_t> simd(kWidth * 4, 0), plain(kWidth * 4, 0);
+        c.simd(in.data(), simd.data());
+        c.plain(in.data(), plain.data());
+        EXPECT_EQ(simd, plain) << c.name;
+    }
 }
 
 }  // namespace
