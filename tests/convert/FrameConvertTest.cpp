@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/FrameConvert.h"
@@ -420,6 +421,24 @@ TEST(FrameConvert, TheLibraryCarriesTheSimdRowsTheConversionsUse) {
         c.simd(in.data(), simd.data());
         c.plain(in.data(), plain.data());
         EXPECT_EQ(simd, plain) << c.name;
+    }
+}
+
+
+// Several media sources of one process convert at once, each on its own thread.
+TEST(FrameConvert, ThreadsConvertAtOnce) {
+    const Frame frame = MakeFrame(1280, 72, 0, Content::Colour, 3);
+    for (PixelFormat format : kFormats) {
+        const std::vector<uint8_t> want = Convert(frame, format);
+        std::vector<std::vector<uint8_t>> got(4);
+        std::vector<std::thread> threads;
+        for (auto& out : got) {
+            threads.emplace_back([&frame, &out, format] {
+                for (int round = 0; round < 20; ++round) out = Convert(frame, format);
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (const auto& out : got) EXPECT_TRUE(out == want) << Name(format);
     }
 }
 
