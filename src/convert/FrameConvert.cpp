@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "libyuv/convert_argb.h"
@@ -56,8 +57,10 @@ FrameLayout LayoutOf(PixelFormat format, int width, int height) {
         case PixelFormat::Rgb32: stride = static_cast<long long>(width) * 4; break;
         case PixelFormat::Rgb24: stride = (static_cast<long long>(width) * 3 + 3) & ~3LL; break;
     }
-    if (stride <= 0 || stride > INT_MAX) return {0, 0};
-    return {static_cast<int>(stride), static_cast<size_t>(stride) * static_cast<size_t>(rows)};
+    // Neither the stride (libyuv takes an int) nor the frame (a 32-bit size_t) may wrap.
+    const unsigned long long bytes = static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(rows);
+    if (stride <= 0 || stride > INT_MAX || bytes > PTRDIFF_MAX) return {0, 0};
+    return {static_cast<int>(stride), static_cast<size_t>(bytes)};
 }
 
 bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height, PixelFormat format,
@@ -68,12 +71,15 @@ bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height
     if (static_cast<long long>(width) * 4 > INT_MAX || sourceStride < static_cast<long long>(width) * 3) return false;
     const int stride = layout.stride;
     switch (format) {
+        // The source is walked upwards from its top row by a negative stride (libyuv's own
+        // flip, a negative height, works out the last row in int).
         case PixelFormat::Rgb24:
-            // A negative height makes libyuv walk the destination from its last row.
-            libyuv::CopyPlane(source, sourceStride, destination, stride, width * 3, -height);
+            libyuv::CopyPlane(SourceRow(source, sourceStride, height, 0), -sourceStride, destination, stride,
+                              width * 3, height);
             return true;
         case PixelFormat::Rgb32:
-            libyuv::RGB24ToARGB(source, sourceStride, destination, stride, width, -height);
+            libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, 0), -sourceStride, destination, stride, width,
+                                height);
             return true;
         case PixelFormat::Nv12: {
             uint8_t* const uv = destination + size_t(stride) * height;

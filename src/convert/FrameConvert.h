@@ -1,7 +1,9 @@
 #pragma once
 // The engine's frame (24-bit BGR, rows bottom-up) in the pixel formats a Media Foundation
 // client asks for, laid out with the default strides Media Foundation assumes for them.
-// Every conversion is libyuv's; this is only the layout around it.
+// Every conversion is libyuv's; this is only the layout around it. A grey camera's frames
+// reach the engine contract already as B = G = R (the legacy backend expands its one-byte
+// pixels, the Praxo library hands out 24-bit frames only), so grey takes the same paths.
 #include <cstddef>
 #include <cstdint>
 

@@ -207,6 +207,10 @@ TEST(FrameConvert, DefaultLayouts) {
         EXPECT_EQ(layout.stride, c.stride);
         EXPECT_EQ(layout.bytes, c.bytes);
     }
+    // Four times 100000 squared bytes: a layout on 64 bits, none where size_t has 32.
+    const FrameLayout huge = LayoutOf(PixelFormat::Rgb32, 100000, 100000);
+    EXPECT_EQ(huge.stride, sizeof(size_t) > 4 ? 400000 : 0);
+    EXPECT_EQ(huge.bytes, sizeof(size_t) > 4 ? size_t(400000) * 100000 : 0);
     for (PixelFormat format : kFormats) {
         for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-4, 4}, {4, -4}, {0x7FFFFFFF, 1}}) {
             const FrameLayout layout = LayoutOf(format, w, h);
