@@ -32,13 +32,15 @@ const uint8_t* SourceRow(const uint8_t* source, int sourceStride, int height, in
 template <typename FromArgb>
 void ThroughArgbStrips(const uint8_t* source, int sourceStride, int width, int height, FromArgb fromArgb) {
     const int strip = StripRows(width, height);
-    std::vector<uint8_t> argb(size_t(width) * 4 * strip);
-    for (int row = 0; row < height; row += strip) {
+    const int argbStride = width * 4;
+    std::vector<uint8_t> argb(size_t(argbStride) * strip);
+    // The strips from the bottom of the picture up, so that the source is read in memory
+    // order; each strip is flipped into the intermediate, which stays in cache.
+    for (int row = (height - 1) / strip * strip; row >= 0; row -= strip) {
         const int rows = std::min(strip, height - row);
-        // A negative stride walks the bottom-up source upwards, from top-down row `row`.
-        libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, row), -sourceStride, argb.data(), width * 4,
-                            width, rows);
-        fromArgb(argb.data(), width * 4, row, rows);
+        libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, row + rows - 1), sourceStride,
+                            argb.data() + size_t(argbStride) * (rows - 1), -argbStride, width, rows);
+        fromArgb(argb.data(), argbStride, row, rows);
     }
 }
 
@@ -71,14 +73,15 @@ bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height
     if (static_cast<long long>(width) * 4 > INT_MAX || sourceStride < static_cast<long long>(width) * 3) return false;
     const int stride = layout.stride;
     switch (format) {
-        // The source is walked upwards from its top row by a negative stride (libyuv's own
-        // flip, a negative height, works out the last row in int).
+        // The destination is written upwards from its last row by a negative stride, as
+        // libyuv's own flip (a negative height) does, but with the last row worked out here
+        // rather than in int. Reading the source in memory order is the quicker of the two.
         case PixelFormat::Rgb24:
-            libyuv::CopyPlane(SourceRow(source, sourceStride, height, 0), -sourceStride, destination, stride,
-                              width * 3, height);
+            libyuv::CopyPlane(source, sourceStride, destination + size_t(stride) * (height - 1), -stride, width * 3,
+                              height);
             return true;
         case PixelFormat::Rgb32:
-            libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, 0), -sourceStride, destination, stride, width,
+            libyuv::RGB24ToARGB(source, sourceStride, destination + size_t(stride) * (height - 1), -stride, width,
                                 height);
             return true;
         case PixelFormat::Nv12: {
