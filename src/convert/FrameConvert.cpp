@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "libyuv/convert_argb.h"
 #include "libyuv/convert_from_argb.h"
@@ -29,19 +30,23 @@ const uint8_t* SourceRow(const uint8_t* source, int sourceStride, int height, in
 }
 
 // libyuv's RGB24 is B, G, R in memory (its RAW is R, G, B); its ARGB is B, G, R, A.
+// False, before anything is written, when the intermediate cannot be had: the caller is
+// a host's streaming thread, which an exception must not reach.
 template <typename FromArgb>
-void ThroughArgbStrips(const uint8_t* source, int sourceStride, int width, int height, FromArgb fromArgb) {
+bool ThroughArgbStrips(const uint8_t* source, int sourceStride, int width, int height, FromArgb fromArgb) {
     const int strip = StripRows(width, height);
     const int argbStride = width * 4;
-    std::vector<uint8_t> argb(size_t(argbStride) * strip);
+    const std::unique_ptr<uint8_t[]> argb(new (std::nothrow) uint8_t[size_t(argbStride) * strip]);
+    if (!argb) return false;
     // The strips from the bottom of the picture up, so that the source is read in memory
     // order; each strip is flipped into the intermediate, which stays in cache.
     for (int row = (height - 1) / strip * strip; row >= 0; row -= strip) {
         const int rows = std::min(strip, height - row);
         libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, row + rows - 1), sourceStride,
-                            argb.data() + size_t(argbStride) * (rows - 1), -argbStride, width, rows);
-        fromArgb(argb.data(), argbStride, row, rows);
+                            argb.get() + size_t(argbStride) * (rows - 1), -argbStride, width, rows);
+        fromArgb(argb.get(), argbStride, row, rows);
     }
+    return true;
 }
 
 }  // namespace
@@ -66,7 +71,7 @@ FrameLayout LayoutOf(PixelFormat format, int width, int height) {
 }
 
 bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height, PixelFormat format,
-                  uint8_t* destination, size_t destinationBytes) {
+                  uint8_t* destination, size_t destinationBytes) noexcept {
     const FrameLayout layout = LayoutOf(format, width, height);
     if (layout.bytes == 0 || !source || !destination || destinationBytes < layout.bytes) return false;
     // libyuv takes every stride and row width as an int.
@@ -86,20 +91,19 @@ bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height
             return true;
         case PixelFormat::Nv12: {
             uint8_t* const uv = destination + size_t(stride) * height;
-            ThroughArgbStrips(source, sourceStride, width, height,
-                              [&](const uint8_t* argb, int argbStride, int row, int rows) {
-                                  libyuv::ARGBToNV12(argb, argbStride, destination + size_t(stride) * row, stride,
-                                                     uv + size_t(stride) * (row / 2), stride, width, rows);
-                              });
-            return true;
+            return ThroughArgbStrips(source, sourceStride, width, height,
+                                     [&](const uint8_t* argb, int argbStride, int row, int rows) {
+                                         libyuv::ARGBToNV12(argb, argbStride, destination + size_t(stride) * row,
+                                                            stride, uv + size_t(stride) * (row / 2), stride, width,
+                                                            rows);
+                                     });
         }
         case PixelFormat::Yuy2:
-            ThroughArgbStrips(source, sourceStride, width, height,
-                              [&](const uint8_t* argb, int argbStride, int row, int rows) {
-                                  libyuv::ARGBToYUY2(argb, argbStride, destination + size_t(stride) * row, stride,
-                                                     width, rows);
-                              });
-            return true;
+            return ThroughArgbStrips(source, sourceStride, width, height,
+                                     [&](const uint8_t* argb, int argbStride, int row, int rows) {
+                                         libyuv::ARGBToYUY2(argb, argbStride, destination + size_t(stride) * row,
+                                                            stride, width, rows);
+                                     });
     }
     return false;
 }
