@@ -123,12 +123,13 @@ class TestSkipRule(unittest.TestCase):
 
 
 class TestNoMachinePaths(unittest.TestCase):
-    """No folder of one machine in the sources, comments included: the one install place
-    that is real (the Windows ffmpeg that scripts/bootstrap puts under /opt) is named in
-    one file that the others read."""
+    """No folder of one machine in the sources, comments included: the install places
+    that are real (the Windows ffmpeg and the libyuv builds that scripts/bootstrap puts
+    under /opt) are each named in one file that the others read."""
     FOLDERS = ["src", "tests", "scripts", "fuzz", "bench", "tools"]
-    # The root a path starts from, and the one file that may name it.
-    ROOTS = [("/work/", None), ("/root/", None), ("/home/", None), ("/opt/", "scripts/ffmpeg-win32-env")]
+    # The root a path starts from, and the files that may name it.
+    ROOTS = [("/work/", ()), ("/root/", ()), ("/home/", ()),
+             ("/opt/", ("scripts/ffmpeg-win32-env", "scripts/libyuv-env"))]
 
     def test_sources_name_no_machine_folder(self):
         found = []
@@ -144,7 +145,7 @@ class TestNoMachinePaths(unittest.TestCase):
                         continue
                     for number, line in enumerate(lines, 1):
                         for root, allowed in self.ROOTS:
-                            if root in line and relative != allowed and os.path.abspath(path) != THIS:
+                            if root in line and relative not in allowed and os.path.abspath(path) != THIS:
                                 found.append(f"{relative}:{number}: {line.strip()}")
         self.assertEqual(found, [])
 
@@ -166,6 +167,7 @@ class TestIncludesPointDown(unittest.TestCase):
         "src/backend_quillon": {"engine"},
         "src/settings_praxo": {"dialogs", "engine"},
         "src/settings_quillon": {"dialogs", "sharpen", "engine"},
+        "src/convert": set(),
         "src/platform": set(),
         "src/dshow": set(),
     }
