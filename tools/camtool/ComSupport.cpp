@@ -1,5 +1,8 @@
 #include "camtool/ComSupport.h"
 
+#include <errors.h>
+
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -36,10 +39,21 @@ HrError::HrError(const std::string& what, HRESULT hr)
 
 std::string SystemMessage(DWORD code) {
     std::string text = FromMessageTable(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code);
-    // DirectShow's own errors (VFW_E_...) are in quartz.dll's message table.
+    // DirectShow's own errors (VFW_E_...) are DirectShow's to word.
     if (text.empty() && HRESULT_FACILITY(code) == FACILITY_ITF) {
-        if (HMODULE quartz = GetModuleHandleW(L"quartz.dll"))
-            text = FromMessageTable(FORMAT_MESSAGE_FROM_HMODULE, quartz, code);
+        wchar_t buffer[MAX_ERROR_TEXT_LEN] = {};
+        if (AMGetErrorTextW(static_cast<HRESULT>(code), buffer, MAX_ERROR_TEXT_LEN)) {
+            buffer[MAX_ERROR_TEXT_LEN - 1] = L'\0';
+            text = Trimmed(Utf8(buffer));
+        }
+        // Some runtimes answer an unknown code with the code itself, which is no reason.
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08lx", static_cast<unsigned long>(code));
+        std::string lower = text;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find(digits) != std::string::npos)
+            text.clear();
     }
     return text;
 }
