@@ -258,10 +258,10 @@ std::string UsageText() {
         "\n"
         "At its first use a camera may ask for camera and resolution: the filter's \"Setting\"\n"
         "dialog opens when a program first asks for its formats, and camtool waits until it is\n"
-        "answered. Ticking \"Not Set Resolution Next Time\" on the camera's settings page (or\n"
-        "\"Not set resolution next time\" in the camera's \"Camera setting\" window) switches the\n"
-        "question off; it is the line SetRes=0 in section [p] of\n"
-        "%APPDATA%\\PlugIn Configue\\DshowConfig.ini.\n"
+        "answered. To switch the question off, tick \"Not Set Resolution Next Time\" on the\n"
+        "camera settings page of \"Vantorel Camera (Praxo)\", or \"Not set resolution next time\"\n"
+        "in the \"Camera setting\" window \"Vantorel Camera (Strata)\" shows while it streams;\n"
+        "either writes SetRes=0 in section [p] of %APPDATA%\\PlugIn Configue\\DshowConfig.ini.\n"
         "\n"
         "exit codes: 0 done, 1 failed (the reason is on stderr), 2 usage error\n";
     return text;
