@@ -75,10 +75,15 @@ rem :check FOLDER
 :check
 set "dll=%here%%~1\%name%.dll"
 if not exist "%dll%" goto missing
-for %%n in (%needs%) do if not exist "%here%%~1\%%n" (
-  set "needed=%~1\%%n"
-  goto needed_missing
-)
+set "needed="
+for %%n in (%needs%) do call :need %1 %%n
+if defined needed goto needed_missing
+exit /b 0
+
+rem :need FOLDER DLL sets needed to the first DLL a filter needs that is not there.
+:need
+if defined needed exit /b 0
+if not exist "%here%%~1\%~2" set "needed=%~1\%~2"
 exit /b 0
 
 rem :install FOLDER REGSVR32 VIEW
