@@ -118,4 +118,15 @@ status=$?
 grep -q -E "^camtool: cannot write Z:.*\\\\nodir\\\\shot0000\\.bmp: [A-Z][^(]+$" <(tr -d '\r' <"$work/stderr.txt") ||
   { show; fail "grab into a missing folder gave no reason"; }
 echo "camtool faces test: $(tr -d '\r' <"$work/stderr.txt")"
+
+# A limit no frame fits in is a failure, not an empty success. Last, since the camera keeps
+# the size asked for; Vantorel.dll keeps the camera's 640x480, whose frames fit in 1 MB.
+if [ "$deliverable" = NX7Filter ]; then
+  camtool record --size 1024x768 --max-size 2 --out "$(windows_path "$work/none.avi")"
+  status=$?
+  [ "$status" -eq 1 ] || { show; fail "record --max-size 2 with 2.4 MB frames exited with $status"; }
+  grep -q -F 'a frame of 2.4 MB does not fit in --max-size 2.0 MB' "$work/stderr.txt" ||
+    { show; fail "record --max-size 2 gave no reason"; }
+fi
+
 echo "camtool faces test ($deliverable): passed"

@@ -255,6 +255,9 @@ void RecordVideo(const Options& options) {
     const bool closed = avi.Close();
     if (writeFailed || !closed)
         throw ToolError(FileFailure("writing " + options.out + " failed", avi.SystemError()));
+    if (sizeLimit && frames == 0)
+        throw ToolError("a frame of " + MegabytesText(layout.Bytes()) + " does not fit in --max-size " +
+                        MegabytesText(limits.fileBytes) + "; " + options.out + " holds no frames");
     if (sizeLimit)
         std::printf("stopped early at the size limit: one more frame would take the file past %s\n",
                     MegabytesText(limits.fileBytes).c_str());
