@@ -13,19 +13,23 @@ echo   NX7Filter: the filter over the Praxo camera library, listed as "Vantorel 
 echo   Vantorel:  the filter over the Quillon camera library, listed as "Vantorel Camera (Strata)" 1>&2
 exit /b 2
 
+rem needs: the DLLs each filter loads from beside it (its camera library, and any runtime
+rem DLL it was built against), as scripts/package read them from its import table.
 :nx7filter
 set "name=NX7Filter"
+set "needs=@NX7FILTER_NEEDS@"
 set "other=Vantorel"
 set "othername=Vantorel Camera (Strata)"
 goto chosen
 :vantorel
 set "name=Vantorel"
+set "needs=@VANTOREL_NEEDS@"
 set "other=NX7Filter"
 set "othername=Vantorel Camera (Praxo)"
 :chosen
 
 call :find_regsvr32
-rem Nothing is registered unless every DLL to register is there.
+rem Nothing is registered unless every DLL to register is there with every DLL it needs.
 if not defined regsvr32_x64 goto check_x86
 call :check x64
 if errorlevel 1 exit /b 1
@@ -71,6 +75,15 @@ rem :check FOLDER
 :check
 set "dll=%here%%~1\%name%.dll"
 if not exist "%dll%" goto missing
+set "needed="
+for %%n in (%needs%) do call :need %1 %%n
+if defined needed goto needed_missing
+exit /b 0
+
+rem :need FOLDER DLL sets needed to the first DLL a filter needs that is not there.
+:need
+if defined needed exit /b 0
+if not exist "%here%%~1\%~2" set "needed=%~1\%~2"
 exit /b 0
 
 rem :install FOLDER REGSVR32 VIEW
@@ -82,23 +95,38 @@ set "otherdll=%here%%~1\%other%.dll"
 if not exist "%otherdll%" goto other_missing
 "%~2" /u /s "%otherdll%"
 set "rc=%errorlevel%"
+call :explain %rc%
 if not "%rc%"=="0" goto other_failed
 echo install: unregistered %~1\%other%.dll
 :register
 "%~2" /s "%dll%"
 set "rc=%errorlevel%"
+call :explain %rc%
 if not "%rc%"=="0" goto failed
 echo install: registered %~1\%name%.dll
 exit /b 0
 :missing
-echo install: %dll% is missing 1>&2
+echo install: %dll% is missing; nothing was registered 1>&2
+exit /b 1
+:needed_missing
+echo install: %here%%needed% is missing: %name%.dll loads it from its own folder; nothing was registered 1>&2
 exit /b 1
 :failed
-echo install: regsvr32 could not register %dll% (exit code %rc%) 1>&2
+echo install: regsvr32 could not register %dll% (exit code %rc%: %why%) 1>&2
 exit /b 1
 :other_missing
 echo install: %othername% is registered, but %otherdll% is missing to unregister it 1>&2
 exit /b 1
 :other_failed
-echo install: regsvr32 could not unregister %otherdll% (exit code %rc%) 1>&2
+echo install: regsvr32 could not unregister %otherdll% (exit code %rc%: %why%) 1>&2
 exit /b 1
+
+rem :explain CODE sets why: what regsvr32's exit code means.
+:explain
+set "why=regsvr32 gave no reason"
+if "%~1"=="1" set "why=regsvr32 was called wrongly"
+if "%~1"=="2" set "why=OLE could not be started"
+if "%~1"=="3" set "why=Windows could not load the DLL: a DLL it needs is missing, or it is damaged or of the other bitness"
+if "%~1"=="4" set "why=the DLL has no registration entry point"
+if "%~1"=="5" set "why=the DLL's registration failed; run the command prompt as administrator"
+exit /b 0

@@ -51,6 +51,7 @@ set "dll=%here%%~1\%~4.dll"
 if not exist "%dll%" goto missing
 "%~2" /u /s "%dll%"
 set "rc=%errorlevel%"
+call :explain %rc%
 if not "%rc%"=="0" goto failed
 echo uninstall: unregistered %~1\%~4.dll
 exit /b 0
@@ -58,5 +59,15 @@ exit /b 0
 echo uninstall: %~5 is registered, but %dll% is missing to unregister it 1>&2
 exit /b 1
 :failed
-echo uninstall: regsvr32 could not unregister %dll% (exit code %rc%) 1>&2
+echo uninstall: regsvr32 could not unregister %dll% (exit code %rc%: %why%) 1>&2
 exit /b 1
+
+rem :explain CODE sets why: what regsvr32's exit code means.
+:explain
+set "why=regsvr32 gave no reason"
+if "%~1"=="1" set "why=regsvr32 was called wrongly"
+if "%~1"=="2" set "why=OLE could not be started"
+if "%~1"=="3" set "why=Windows could not load the DLL: a DLL it needs is missing, or it is damaged or of the other bitness"
+if "%~1"=="4" set "why=the DLL has no unregistration entry point"
+if "%~1"=="5" set "why=the DLL's unregistration failed; run the command prompt as administrator"
+exit /b 0

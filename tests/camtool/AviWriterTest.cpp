@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 
 using camtool::AviFormat;
@@ -13,6 +14,12 @@ using camtool::AviWriter;
 using namespace camtool_test;
 
 namespace {
+
+#ifdef _WIN32
+constexpr uint32_t kPathNotFound = 3;         // ERROR_PATH_NOT_FOUND
+#else
+constexpr uint32_t kPathNotFound = ENOENT;
+#endif
 
 std::string TempFile(const char* name) { return ::testing::TempDir() + name; }
 
@@ -182,6 +189,7 @@ struct MultiRiffCase {
     std::vector<size_t> frameSizes;
     AviLimits limits;
     std::vector<uint32_t> wantPerRiff;   // frames each RIFF holds; frames beyond their sum are refused
+    bool wantSizeLimit = false;          // refused for limits.fileBytes rather than for the RIFFs
 };
 
 class AviMultiRiff : public ::testing::TestWithParam<MultiRiffCase> {};
@@ -240,9 +248,13 @@ TEST_P(AviMultiRiff, IndexesReachEveryFrame) {
             if (wantAccepted)
                 accepted.push_back(frame);
         }
+        EXPECT_EQ(avi.SizeLimitReached(), c.wantSizeLimit);
         ASSERT_TRUE(avi.Close());
     }
     const Bytes file = ReadAll(path);
+    if (c.limits.fileBytes) {
+        EXPECT_LE(file.size(), c.limits.fileBytes);
+    }
     const std::vector<Chunk> riffs = Chunks(file, 0, file.size());
     ASSERT_EQ(riffs.size(), c.wantPerRiff.size());
     ASSERT_EQ(riffs.back().end(), file.size()) << "RIFFs tile the file";
@@ -299,14 +311,52 @@ INSTANTIATE_TEST_SUITE_P(
         MultiRiffCase{"TwoPerRiff", std::vector<size_t>(7, 2000), {5000, 4}, {2, 2, 2, 1}},
         MultiRiffCase{"OddFramesPadded", std::vector<size_t>(5, 1999), {5000, 4}, {2, 2, 1}},
         MultiRiffCase{"RefusesWhenTheSuperIndexIsFull", std::vector<size_t>(8, 2000), {5000, 3}, {2, 2, 2}},
-        MultiRiffCase{"LastRiffExactlyFull", std::vector<size_t>(4, 2000), {5000, 2}, {2, 2}}),
+        MultiRiffCase{"LastRiffExactlyFull", std::vector<size_t>(4, 2000), {5000, 2}, {2, 2}},
+        // The first two RIFFs take 8780 bytes, a third with one frame 2072 more, with two 4088:
+        // 12000 bytes take five frames.
+        MultiRiffCase{"StopsBeforeTheFileSize", std::vector<size_t>(7, 2000), {5000, 4, 12000}, {2, 2, 1}, true},
+        MultiRiffCase{"FileSizeExactlyReached", std::vector<size_t>(7, 2000), {5000, 4, 10852}, {2, 2, 1}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A limit on the whole file ends the recording there with a complete file, whichever layout
+// the writer keeps room for. In the one that may grow past a RIFF, the room for the multi-RIFF
+// headers (4.4 KB with 256 RIFFs) is counted until the file closes without needing it.
+TEST(AviWriter, StopsBeforeTheFileSizeAndStaysValid) {
+    struct Case { const char* name; uint32_t maxRiffs; uint64_t fileBytes; size_t wantFrames; };
+    const Case cases[] = {
+        // Headers (224) + three chunks (3 * 152) + idx1 for three (8 + 48).
+        {"OneRiff", 1, 224 + 3 * 152 + 56, 3},
+        {"OneRiffOneByteShort", 1, 224 + 3 * 152 + 56 - 1, 2},
+        // Headers with room for 256 RIFFs (4620) + 87 chunks with the entries of both
+        // indexes (87 * 176) + the two index headers (40) fit; the closed file is 14848 bytes.
+        {"MayGrow", 256, 20000, 87},
+    };
+    const Bytes frame = Pattern(144, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempFile("camtool_file_limit.avi");
+        AviWriter avi;
+        ASSERT_TRUE(avi.Open(path, Format8x6(), {AviLimits{}.riffBytes, c.maxRiffs, c.fileBytes}));
+        size_t accepted = 0;
+        while (accepted < 1000 && avi.WriteFrame(frame.data(), frame.size()))
+            ++accepted;
+        EXPECT_TRUE(avi.SizeLimitReached());
+        EXPECT_EQ(accepted, c.wantFrames);
+        EXPECT_EQ(avi.FrameCount(), c.wantFrames);
+        EXPECT_FALSE(avi.WriteFrame(frame.data(), frame.size())) << "stays stopped";
+        ASSERT_TRUE(avi.Close());
+        const Bytes file = ReadAll(path);
+        EXPECT_LE(file.size(), c.fileBytes);
+        CheckStructure(file, std::vector<Bytes>(accepted, frame));
+    }
+}
 
 TEST(AviWriter, FailsCleanlyWithoutAFile) {
     AviWriter avi;
     const Bytes frame = Pattern(4, 0);
     EXPECT_FALSE(avi.WriteFrame(frame.data(), frame.size()));
     EXPECT_FALSE(avi.Open(TempFile("no-such-folder/x.avi"), Format8x6()));
+    EXPECT_EQ(avi.SystemError(), kPathNotFound) << "the system's reason, for the message";
     EXPECT_FALSE(avi.WriteFrame(frame.data(), frame.size()));
     EXPECT_FALSE(avi.Close());
 }

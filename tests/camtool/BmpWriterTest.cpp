@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using camtool::BmpImage;
 using camtool::EncodeBmp;
 using namespace camtool_test;
 
 namespace {
+
+#ifdef _WIN32
+constexpr uint32_t kPathNotFound = 3;         // ERROR_PATH_NOT_FOUND
+#else
+constexpr uint32_t kPathNotFound = ENOENT;
+#endif
 
 struct RowCase {
     const char* name;
@@ -79,7 +87,11 @@ TEST(BmpWriter, WritesTheEncodedBytes) {
     const std::string path = ::testing::TempDir() + "camtool_frame.bmp";
     ASSERT_TRUE(camtool::WriteBmp(path, image));
     EXPECT_EQ(ReadAll(path), EncodeBmp(image));
-    EXPECT_FALSE(camtool::WriteBmp(::testing::TempDir() + "no-such-folder/x.bmp", image));
+    uint32_t error = 1234;
+    ASSERT_TRUE(camtool::WriteBmp(path, image, &error));
+    EXPECT_EQ(error, 0u);
+    EXPECT_FALSE(camtool::WriteBmp(::testing::TempDir() + "no-such-folder/x.bmp", image, &error));
+    EXPECT_EQ(error, kPathNotFound) << "the system's reason, for the message";
 }
 
 } // namespace

@@ -99,8 +99,79 @@ TEST(CamtoolCli, UnknownDeviceIsNamedInTheError) {
     EXPECT_TRUE(Contains(r.err, "\"No Such Camera\"")) << r.err;
 }
 
+TEST(CamtoolCli, EveryWayOfAskingForHelpPrintsTheUsage) {
+    for (const wchar_t* args : {L"", L"help", L"--help", L"-h", L"/?"}) {
+        const RunResult r = Camtool(args);
+        SCOPED_TRACE(args);
+        EXPECT_EQ(r.exitCode, 0u);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("usage: camtool COMMAND", 0), 0u) << r.out;
+        for (const char* command : {"\n  list ", "\n  formats ", "\n  grab ", "\n  record ", "\n  help "})
+            EXPECT_TRUE(Contains(r.out, command)) << command;
+        EXPECT_TRUE(Contains(r.out, "exit codes: 0 done, 1 failed (the reason is on stderr), 2 usage error"));
+        EXPECT_TRUE(Contains(r.out, "\"Setting\"")) << "the camera's question at first use";
+        EXPECT_TRUE(Contains(r.out, "Not Set Resolution Next Time"));
+    }
+}
+
+TEST(CamtoolCli, CommandHelpGivesOptionsDefaultsAndExamples) {
+    struct Case { const wchar_t* args; const char* usage; const char* option; const char* example; };
+    const Case cases[] = {
+        {L"help record", "usage: camtool record [", "--max-size MB", "  camtool record --size 640x480"},
+        {L"record --help", "usage: camtool record [", "(default capture.avi)", "  camtool record\r\n"},
+        {L"grab -h", "usage: camtool grab [", "(default frame)", "  camtool grab --size"},
+        {L"formats /?", "usage: camtool formats [", "--size WxH", "  camtool formats\r\n"},
+        {L"help list", "usage: camtool list", "", "  camtool list > devices.txt"},
+        // Asking for help wins over a mistake on the same line.
+        {L"grab --count 0 --help", "usage: camtool grab [", "(default 1)", "  camtool grab\r\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Camtool(c.args);
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(r.exitCode, 0u) << r.err;
+        EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+        EXPECT_TRUE(Contains(r.out, c.option)) << r.out;
+        EXPECT_TRUE(Contains(r.out, "examples:")) << r.out;
+        EXPECT_TRUE(Contains(r.out, c.example)) << r.out;
+        EXPECT_FALSE(Contains(r.out, "\n  snap")) << "one command's help, not the usage";
+    }
+}
+
+// The system's own words for an error, as camtool must quote them.
+std::string SystemText(DWORD code) {
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                   sizeof text, nullptr);
+    std::string s(text, n);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+TEST(CamtoolCli, AFolderThatDoesNotExistIsReportedInTheSystemsWords) {
+    const std::string reason = SystemText(ERROR_PATH_NOT_FOUND);
+    ASSERT_FALSE(reason.empty());
+    // Before any device is looked for, so the reason is the same with or without one.
+    const RunResult r = Camtool(L"record --seconds 1 --out C:\\camtool-no-such-folder\\x.avi");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.err, "camtool: cannot create C:\\camtool-no-such-folder\\x.avi: " + reason + "\r\n");
+    EXPECT_EQ(GetFileAttributesW(L"C:\\camtool-no-such-folder"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(CamtoolCli, AFailedStartLeavesNoFile) {
+    if (!NoDevices())
+        GTEST_SKIP() << "this prefix has a video input device";
+    const std::wstring out = BesideThisTest(L"camtool_cli_no_device.avi");
+    DeleteFileW(out.c_str());
+    const RunResult r = Camtool(L"record --seconds 1 --out \"" + out + L"\"");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_TRUE(Contains(r.err, "no video input device found")) << r.err;
+    EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "an empty AVI stayed behind";
+}
+
 TEST(CamtoolCli, UsageErrorsExitWithTwo) {
-    for (const wchar_t* args : {L"snap", L"grab --count 0", L"record --count 2", L"grab --size 640"}) {
+    for (const wchar_t* args : {L"snap", L"grab --count 0", L"record --count 2", L"grab --size 640", L"help snap",
+                                L"record --max-size 0", L"grab --quiet"}) {
         const RunResult r = Camtool(args);
         EXPECT_EQ(r.exitCode, 2u) << args;
         EXPECT_TRUE(Contains(r.err, "usage: camtool")) << r.err;

@@ -69,12 +69,101 @@ TEST(Options, RejectedCommandLines) {
         {{"grab", "--size", "0x480"}, "--size"},
         {{"grab", "--size", "640x32769"}, "--size"},
         {{"grab", "--size", "99999999999x1"}, "--size"},
+        {{"help", "snap"}, "unknown command 'snap'"},
+        {{"help", "record", "grab"}, "one command"},
+        {{"record", "--max-size"}, "needs a value"},
+        {{"record", "--max-size", "0"}, "--max-size"},
+        {{"record", "--max-size", "0.5"}, "--max-size"},
+        {{"record", "--max-size", "200MB"}, "--max-size"},
+        {{"record", "--max-size", "inf"}, "--max-size"},
+        {{"grab", "--max-size", "5"}, "does not apply"},
+        {{"grab", "--quiet"}, "does not apply"},
+        {{"--helps"}, "unknown command"},
     };
     for (const Bad& c : cases) {
         const camtool::ParseResult r = ParseOptions(c.args);
         EXPECT_NE(r.error.find(c.errorMentions), std::string::npos)
             << c.args.back() << ": got '" << r.error << "'";
     }
+}
+
+TEST(Options, RecordTakesQuietAndASizeLimitInMegabytes) {
+    const camtool::ParseResult r = ParseOptions({"record", "--quiet", "--max-size", "200.5", "--seconds", "60"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.quiet);
+    ASSERT_TRUE(r.options.maxMegabytes.has_value());
+    EXPECT_DOUBLE_EQ(*r.options.maxMegabytes, 200.5);
+    const camtool::ParseResult plain = ParseOptions({"record"});
+    EXPECT_FALSE(plain.options.quiet);
+    EXPECT_FALSE(plain.options.maxMegabytes.has_value()) << "no limit unless asked";
+}
+
+TEST(Options, EveryFormOfAskingForHelp) {
+    struct Case { std::vector<std::string> args; std::string topic; };
+    const Case cases[] = {
+        {{}, ""},
+        {{"help"}, ""},
+        {{"--help"}, ""},
+        {{"-h"}, ""},
+        {{"/?"}, ""},
+        {{"help", "record"}, "record"},
+        {{"--help", "formats"}, "formats"},
+        {{"record", "--help"}, "record"},
+        {{"grab", "-h"}, "grab"},
+        {{"formats", "/?"}, "formats"},
+        {{"list", "--help"}, "list"},
+        // Help wins over mistakes elsewhere on the line, which are what sent the user to it.
+        {{"grab", "--count", "0", "--help"}, "grab"},
+        {{"record", "--frames", "2", "-h"}, "record"},
+    };
+    for (const Case& c : cases) {
+        const camtool::ParseResult r = ParseOptions(c.args);
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.back());
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.command, Command::Help);
+        EXPECT_EQ(r.options.topic, c.topic);
+    }
+}
+
+// The text after each option's name up to the next option.
+std::string OptionText(const std::string& help, const std::string& flag) {
+    const size_t at = help.find("  " + flag + " ");
+    if (at == std::string::npos)
+        return {};
+    const size_t next = help.find("\n  --", at + 1);
+    return help.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+TEST(Options, EachCommandsHelpGivesEveryOptionWithItsDefaultAndTwoExamples) {
+    const std::string usage = camtool::UsageText();
+    for (const std::string& name : camtool::CommandNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << "the usage names every command";
+        const std::string help = camtool::CommandHelp(name);
+        EXPECT_EQ(help.rfind("usage: camtool " + name, 0), 0u) << help;
+        for (const std::string& flag : camtool::CommandFlags(name)) {
+            const std::string text = OptionText(help, flag);
+            EXPECT_NE(text, "") << flag << " is not in the help:\n" << help;
+            EXPECT_NE(text.find("default"), std::string::npos) << flag << " has no default: " << text;
+            EXPECT_NE(help.find("[" + flag), std::string::npos) << flag << " is not in the synopsis";
+        }
+        const size_t examples = help.find("examples:\n");
+        ASSERT_NE(examples, std::string::npos) << help;
+        size_t count = 0;
+        for (size_t at = help.find("\n  camtool " + name, examples); at != std::string::npos;
+             at = help.find("\n  camtool " + name, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << help;
+        EXPECT_NE(help.find("0 done, 1 failed"), std::string::npos);
+    }
+    EXPECT_EQ(camtool::CommandHelp("snap"), "");
+}
+
+TEST(Options, UsageSaysTheCameraMayAskAndHowToStopIt) {
+    const std::string usage = camtool::UsageText();
+    for (const char* part : {"\"Setting\"", "Not Set Resolution Next Time", "SetRes=0",
+                             "exit codes: 0 done, 1 failed", "2 usage error", "camtool help COMMAND"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 
 TEST(Options, SizeIsWidthByHeight) {

@@ -4,8 +4,8 @@
 # prefix, install.cmd registers each filter in turn (through the 32-bit and the 64-bit
 # command prompt, from another current folder), camtool of each bitness lists just that
 # filter's camera and records from it, and uninstall.cmd leaves the registry as it was.
-# install.cmd fails with a non-zero exit code and registers nothing when a DLL is missing
-# or regsvr32 cannot load one. With WINDOWS=win32 the prefix is a 32-bit one, where only
+# install.cmd fails with a non-zero exit code, names the DLL and why, and registers nothing
+# when a DLL or the camera library beside it is missing, or regsvr32 cannot load one. With WINDOWS=win32 the prefix is a 32-bit one, where only
 # the x86 folder is registered.
 # usage: package_test.sh SOURCE_DIR WIN32_TREE WIN64_TREE WINEPREFIX [WINDOWS]
 # Exits 77 (skipped) when either tree lacks a module of the package, or fails then when
@@ -158,20 +158,30 @@ out=$(cmd32 "$(windows_path "$package/uninstall.cmd")" 2>&1)
 expect_camera ""
 expect_registry_as_before "after uninstall.cmd"
 
-# A package with a module gone: install.cmd says so, exits non-zero, registers nothing.
-while read -r name removed filter; do
-  [[ "$bitnesses" == *"${removed%%/*}"* ]] || continue
+# A package with a module gone or damaged: install.cmd names it and why, exits non-zero and
+# leaves the registry as it was. A missing DLL is found before anything is registered.
+while read -r name action file filter reason; do
+  [[ "$bitnesses" == *"${file%%/*}"* ]] || continue
   copy="$work/$name package"
   unpack "$copy"
-  rm -f "$copy/$removed"
+  case "$action" in
+    remove) rm -f "$copy/$file" ;;
+    damage) head -c 4096 /dev/urandom >"$copy/$file" ;;
+  esac
   out=$(cmd64 "$(windows_path "$copy/install.cmd")" "$filter" 2>&1)
-  [ $? -ne 0 ] || fail "$name: install.cmd $filter succeeded without $removed: $out"
-  echo "$out" | grep -q 'install: ' || fail "$name: install.cmd $filter gave no reason: $out"
-  echo "package test: $name: $(echo "$out" | tr -d '\r' | grep 'install: ' | tail -n1)"
+  status=$?
+  out=$(echo "$out" | tr -d '\r')
+  [ "$status" -ne 0 ] || fail "$name: install.cmd $filter succeeded with $file gone: $out"
+  echo "$out" | grep -q -F -- "$reason" || fail "$name: install.cmd $filter did not say '$reason': $out"
+  if [ "$action" = remove ]; then
+    ! echo "$out" | grep -q 'install: registered' || fail "$name: install.cmd registered before it checked: $out"
+  fi
+  echo "package test: $name: $(echo "$out" | grep 'install: ' | tail -n1)"
   expect_registry_as_before "$name: after the failed install"
 done <<'EOF'
-missing-filter x86/NX7Filter.dll NX7Filter
-missing-library x64/quillon.dll Vantorel
-missing-library-x86 x86/praxo.dll NX7Filter
+missing-filter remove x86/NX7Filter.dll NX7Filter x86\NX7Filter.dll is missing
+missing-library remove x64/quillon.dll Vantorel x64\quillon.dll is missing: Vantorel.dll loads it
+missing-library-x86 remove x86/praxo.dll NX7Filter x86\praxo.dll is missing: NX7Filter.dll loads it
+damaged-filter damage x86/Vantorel.dll Vantorel (exit code 3: Windows could not load the DLL
 EOF
 echo "package test: passed"

@@ -53,9 +53,11 @@ uint32_t AviWriter::FrameBytes() const {
 }
 
 bool AviWriter::Open(const std::string& path, const AviFormat& format, const AviLimits& limits) {
+    m_Error = 0;
+    m_Failed = m_SizeLimitReached = false;
     m_File = OpenForUpdate(path);
     if (!m_File)
-        return false;
+        return Note(false);
     m_Format = format;
     m_Limits = limits;
     // Sizes and offsets inside a RIFF are 32-bit.
@@ -64,7 +66,6 @@ bool AviWriter::Open(const std::string& path, const AviFormat& format, const Avi
     m_Index.clear();
     m_Riffs.clear();
     m_TotalFrames = m_FirstRiffFrames = m_LargestChunk = 0;
-    m_Failed = false;
     m_FileSize = 0;
     m_RiffAt = 0;
     const uint32_t headerBytes = HeaderBytes(MayExtend(), m_Limits.maxRiffs);
@@ -79,15 +80,37 @@ bool AviWriter::Fits(uint64_t riffUsed, size_t frames, bool first, uint32_t chun
     return riffUsed + 8 + Padded(chunk) + tail <= m_Limits.riffBytes;
 }
 
+// The closed file's size if the frame went in now: what is written, the frame, and the
+// indexes still to come. A file closed within its first RIFF comes out smaller still.
+uint64_t AviWriter::ClosedBytesWith(bool newRiff, uint32_t chunk) const {
+    bool first = m_Riffs.empty();
+    uint64_t frames = m_Index.size();
+    uint64_t bytes = m_FileSize;
+    if (newRiff) {
+        bytes += StreamIndexBytes(frames) + (first ? LegacyIndexBytes(frames) : 0) + kRiffOpening;
+        frames = 0;
+        first = false;
+    }
+    return bytes + 8 + Padded(chunk) + (MayExtend() ? StreamIndexBytes(frames + 1) : 0) +
+           (first ? LegacyIndexBytes(frames + 1) : 0);
+}
+
 bool AviWriter::WriteFrame(const uint8_t* data, size_t size) {
     if (!m_File || m_Failed || size > UINT32_MAX)
         return false;
     const uint32_t chunk = static_cast<uint32_t>(size);
-    if (!Fits(m_FileSize - m_RiffAt, m_Index.size(), m_Riffs.empty(), chunk)) {
+    const bool newRiff = !Fits(m_FileSize - m_RiffAt, m_Index.size(), m_Riffs.empty(), chunk);
+    if (newRiff) {
         const bool another = m_Riffs.size() + 1 < m_Limits.maxRiffs && !m_Index.empty();
-        if (!another || !Fits(kRiffOpening, 0, false, chunk) || !StartNextRiff())
+        if (!another || !Fits(kRiffOpening, 0, false, chunk))
             return false;
     }
+    if (m_Limits.fileBytes && ClosedBytesWith(newRiff, chunk) > m_Limits.fileBytes) {
+        m_SizeLimitReached = true;
+        return false;
+    }
+    if (newRiff && !StartNextRiff())
+        return false;
     Bytes head;
     PutFourCC(head, "00db");
     PutU32(head, chunk);
@@ -96,10 +119,8 @@ bool AviWriter::WriteFrame(const uint8_t* data, size_t size) {
               std::fwrite(data, 1, size, f) == size;
     if (ok && (chunk & 1))
         ok = std::fputc(0, f) != EOF;
-    if (!ok) {
-        m_Failed = true;
+    if (!Note(ok))
         return false;
-    }
     m_Index.push_back({static_cast<uint32_t>(m_FileSize - m_MoviFourccAt), chunk});
     m_FileSize += 8 + Padded(chunk);
     ++m_TotalFrames;
@@ -139,7 +160,7 @@ bool AviWriter::FinishRiff() {
         m_FirstSizes = sizes;
     ok = ok && PutAt(m_RiffAt + 4, U32Bytes(sizes.riff)) && PutAt(m_MoviFourccAt - 4, U32Bytes(sizes.movi)) &&
          SeekTo(m_File.get(), m_FileSize);
-    m_Failed = m_Failed || !ok;
+    Note(ok);
     m_Index.clear();
     return ok;
 }
@@ -149,11 +170,11 @@ bool AviWriter::Close() {
         return false;
     bool ok = !m_Failed;
     if (!m_Riffs.empty())
-        ok = ok && FinishRiff() && PutAt(0, Headers(true, m_FirstSizes));
+        ok = ok && FinishRiff() && Note(PutAt(0, Headers(true, m_FirstSizes)));
     else
         ok = ok && CloseSingleRiff();
-    ok = std::fflush(m_File.get()) == 0 && ok;
-    m_File.reset();
+    ok = Note(std::fflush(m_File.get()) == 0) && ok;
+    ok = Note(std::fclose(m_File.release()) == 0) && ok;
     return ok;
 }
 
@@ -169,7 +190,7 @@ bool AviWriter::CloseSingleRiff() {
         ok = MoveDown(legacyHeader + shift, shift) && Truncate(m_File.get(), m_FileSize - shift);
     m_FileSize -= shift;
     const Sizes sizes{static_cast<uint32_t>(m_FileSize - 8), static_cast<uint32_t>(moviBytes)};
-    return ok && PutAt(0, Headers(false, sizes));
+    return Note(ok && PutAt(0, Headers(false, sizes)));
 }
 
 // Everything from `from` to the end moves `shift` bytes towards the start, front to back.
@@ -189,7 +210,15 @@ bool AviWriter::MoveDown(uint64_t from, uint64_t shift) {
 bool AviWriter::Append(const Bytes& bytes) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), m_File.get()) == bytes.size();
     m_FileSize += bytes.size();
-    m_Failed = m_Failed || !ok;
+    return Note(ok);
+}
+
+// Keeps the first failure's system code: later calls on a broken file say less about why.
+bool AviWriter::Note(bool ok) {
+    if (!ok && !m_Failed) {
+        m_Failed = true;
+        m_Error = LastFileError();
+    }
     return ok;
 }
 

@@ -25,6 +25,9 @@ struct AviLimits {
     // The super index is sized for this many RIFFs up front, since the header cannot grow later.
     // 1 keeps the file a plain AVI 1.0 one that refuses frames past riffBytes.
     uint32_t maxRiffs = 256;
+    // The whole file, indexes included, once closed; 0 for no limit. A frame that would take
+    // it past this is refused, so the file ends complete just below the limit.
+    uint64_t fileBytes = 0;
 };
 
 class AviWriter {
@@ -37,6 +40,13 @@ public:
     bool Open(const std::string& path, const AviFormat& format, const AviLimits& limits = {});
     // False when the file is not open, the write fails, or no RIFF the limits allow has room.
     bool WriteFrame(const uint8_t* data, size_t size);
+    // The frame size, when the file has to exist before the source is known; before any frame.
+    void SetFrameSize(uint32_t width, uint32_t height) {
+        if (!m_TotalFrames) {
+            m_Format.width = width;
+            m_Format.height = height;
+        }
+    }
     // The rate is often only known once recording ends.
     void SetMicroSecPerFrame(uint32_t us) { m_Format.microSecPerFrame = us; }
     // Writes the indexes and the final sizes; false if any write failed.
@@ -44,6 +54,13 @@ public:
 
     uint32_t FrameCount() const { return m_TotalFrames; }
     uint32_t FrameBytes() const;
+    uint64_t BytesWritten() const { return m_FileSize; }
+    // True once WriteFrame refused a frame for AviLimits::fileBytes.
+    bool SizeLimitReached() const { return m_SizeLimitReached; }
+    bool Failed() const { return m_Failed; }   // a file operation failed; the file is incomplete
+    // The system's code for the first file operation that failed (LastFileError), 0 if none did
+    // or the system gave none.
+    uint32_t SystemError() const { return m_Error; }
 
 private:
     struct IndexEntry {
@@ -62,6 +79,8 @@ private:
 
     bool MayExtend() const { return m_Limits.maxRiffs > 1; }
     bool Fits(uint64_t riffUsed, size_t frames, bool first, uint32_t chunk) const;
+    uint64_t ClosedBytesWith(bool newRiff, uint32_t chunk) const;
+    bool Note(bool ok);
     bool StartNextRiff();
     bool FinishRiff();
     bool CloseSingleRiff();
@@ -86,6 +105,8 @@ private:
     uint32_t m_FirstRiffFrames = 0;
     uint32_t m_LargestChunk = 0;
     bool m_Failed = false;
+    bool m_SizeLimitReached = false;
+    uint32_t m_Error = 0;
 };
 
 } // namespace camtool

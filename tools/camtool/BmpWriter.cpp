@@ -46,15 +46,25 @@ Bytes EncodeBmp(const BmpImage& image) {
     return out;
 }
 
-bool WriteBmp(const std::string& path, const BmpImage& image) {
+bool WriteBmp(const std::string& path, const BmpImage& image, uint32_t* systemError) {
+    uint32_t ignored = 0;
+    uint32_t& error = systemError ? *systemError : ignored;
+    error = 0;
     const Bytes bytes = EncodeBmp(image);
     if (bytes.empty())
         return false;
     FileHandle f = OpenForWriting(path);
-    if (!f)
+    if (!f) {
+        error = LastFileError();
         return false;
+    }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    return std::fclose(f.release()) == 0 && written;
+    if (!written)
+        error = LastFileError();
+    const bool closed = std::fclose(f.release()) == 0;
+    if (written && !closed)
+        error = LastFileError();
+    return written && closed;
 }
 
 } // namespace camtool

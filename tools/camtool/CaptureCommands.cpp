@@ -4,7 +4,10 @@
 #include "camtool/BmpWriter.h"
 #include "camtool/CaptureSession.h"
 #include "camtool/LeadingBlanks.h"
+#include "camtool/Pins.h"
+#include "camtool/ReadableText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -90,10 +93,64 @@ std::string FramePath(const std::string& prefix, int index) {
 
 void SaveBmp(const FrameLayout& layout, const Frame& frame, const std::string& path) {
     const BmpImage image{layout.width, layout.height, frame.rows.data(), layout.stride};
-    if (!WriteBmp(path, image))
-        throw ToolError("cannot write " + path);
-    std::printf("%s\n", path.c_str());
+    uint32_t error = 0;
+    if (!WriteBmp(path, image, &error))
+        throw ToolError(FileFailure("cannot write " + path, error));
+    std::printf("wrote %s (%ux%u, 24-bit BMP, %llu bytes)\n", path.c_str(), layout.width, layout.height,
+                static_cast<unsigned long long>(BmpFileBytes(layout.width, layout.height)));
 }
+
+bool StdoutIsConsole() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void Show(const std::string& text) {
+    if (text.empty())
+        return;
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// What a recording at this layout writes, said before it starts, so a format that fills a
+// disk in minutes does not come as a surprise.
+void PrintDataRate(const FrameLayout& layout, const Options& options) {
+    const std::optional<double> rate = BytesPerSecond(layout.Bytes(), layout.interval);
+    if (!rate) {
+        std::printf("data rate: unknown (the format states no frame rate); %s a frame\n",
+                    MegabytesText(layout.Bytes() + 8).c_str());
+    } else {
+        std::printf("data rate: %.1f MB a second (%ux%u, 24 bits per pixel, %s), about %s in %.1f s\n",
+                    *rate / kBytesPerMegabyte, layout.width, layout.height, FpsText(layout.interval).c_str(),
+                    MegabytesText(static_cast<uint64_t>(*rate * options.seconds)).c_str(), options.seconds);
+    }
+    if (options.maxMegabytes)
+        std::printf("size limit: %s (--max-size)\n",
+                    MegabytesText(static_cast<uint64_t>(*options.maxMegabytes * kBytesPerMegabyte)).c_str());
+}
+
+// Removes a file made for a recording that never got its first frame, so a failed start
+// leaves no empty AVI behind.
+class NewRecording {
+public:
+    NewRecording(AviWriter& avi, std::string path) : m_Avi(avi), m_Path(std::move(path)) {}
+    ~NewRecording() {
+        if (m_Keep)
+            return;
+        m_Avi.Close();
+        DeleteFileW(Wide(m_Path).c_str());
+    }
+    NewRecording(const NewRecording&) = delete;
+    NewRecording& operator=(const NewRecording&) = delete;
+    void Keep() { m_Keep = true; }
+
+private:
+    AviWriter& m_Avi;
+    std::string m_Path;
+    bool m_Keep = false;
+};
 
 uint32_t MicroSecPerFrame(const FrameLayout& layout, Clock::time_point first, Clock::time_point last,
                           uint32_t frames) {
@@ -128,43 +185,87 @@ void GrabFrames(const Options& options) {
 }
 
 void RecordVideo(const Options& options) {
+    // The file first: a path that cannot be written fails before the camera is touched.
+    AviLimits limits;
+    if (options.maxMegabytes)
+        limits.fileBytes = static_cast<uint64_t>(*options.maxMegabytes * kBytesPerMegabyte);
+    AviWriter avi;
+    if (!avi.Open(options.out, AviFormat{}, limits))
+        throw ToolError(FileFailure("cannot create " + options.out, avi.SystemError()));
+    NewRecording recording(avi, options.out);
+
     const Device device = FindVideoInput(options.device);
     CaptureSession session(device, options.preview, options.size);
     const FrameLayout layout = session.Layout();
     PrintHeader(device, session);
-
-    AviWriter avi;
-    AviFormat format;
-    format.width = layout.width;
-    format.height = layout.height;
-    if (!avi.Open(options.out, format))
-        throw ToolError("cannot create " + options.out);
+    avi.SetFrameSize(layout.width, layout.height);
+    PrintDataRate(layout, options);
 
     session.Run();
     Frame frame = FirstFrame(session);
+    recording.Keep();
     const Clock::time_point first = frame.arrived;
     const Clock::time_point end = first + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(options.seconds));
     Clock::time_point last = first;
-    bool full = false;
-    do {
-        if (!avi.WriteFrame(frame.rows.data(), frame.rows.size())) {
-            full = true;
+    ProgressPacer pacer(StdoutIsConsole());
+    const auto figures = [&](Clock::time_point now) {
+        const PinStats stats = session.CaptureStats();
+        ProgressFigures f;
+        f.elapsed = std::min(Seconds(now - first), options.seconds);
+        f.total = options.seconds;
+        f.kept = avi.FrameCount();
+        f.fps = f.kept >= 2 && last > first ? (f.kept - 1) / Seconds(last - first) : 0;
+        f.notKept = stats.dropped + stats.rejected;
+        f.bytes = avi.BytesWritten();
+        return f;
+    };
+    const auto progress = [&] {
+        if (!options.quiet)
+            Show(pacer.Update(figures(Clock::now())));
+    };
+    bool more = true;
+    while (more) {
+        if (!avi.WriteFrame(frame.rows.data(), frame.rows.size()))
             break;
-        }
         last = frame.arrived;
-    } while (session.NextFrame(frame, end) && frame.arrived < end);
+        progress();
+        // Short waits, so the progress line moves on while a slow camera makes its next frame.
+        for (;;) {
+            const Clock::time_point slice = std::min(end, Clock::now() + std::chrono::milliseconds(250));
+            if (session.NextFrame(frame, slice)) {
+                more = frame.arrived < end;
+                break;
+            }
+            if (slice >= end) {
+                more = false;
+                break;
+            }
+            progress();
+        }
+    }
     session.Stop();
+    if (!options.quiet)
+        Show(pacer.Finish(figures(std::max(last, std::min(Clock::now(), end)))));
 
     avi.SetMicroSecPerFrame(MicroSecPerFrame(layout, first, last, avi.FrameCount()));
     const uint32_t frames = avi.FrameCount();
-    if (!avi.Close())
-        throw ToolError("writing " + options.out + " failed");
-    if (full)
+    const bool sizeLimit = avi.SizeLimitReached();
+    const bool writeFailed = avi.Failed();
+    const bool closed = avi.Close();
+    if (writeFailed || !closed)
+        throw ToolError(FileFailure("writing " + options.out + " failed", avi.SystemError()));
+    if (sizeLimit && frames == 0)
+        throw ToolError("a frame of " + MegabytesText(layout.Bytes()) + " does not fit in --max-size " +
+                        MegabytesText(limits.fileBytes) + "; " + options.out + " holds no frames");
+    if (sizeLimit)
+        std::printf("stopped early at the size limit: one more frame would take the file past %s\n",
+                    MegabytesText(limits.fileBytes).c_str());
+    else if (more)
         std::printf("stopped early: the AVI file reached its size limit\n");
     const double span = std::chrono::duration<double>(last - first).count();
-    std::printf("wrote %u frames to %s (%.2f fps)\n", frames, options.out.c_str(),
-                frames >= 2 && span > 0 ? (frames - 1) / span : 0.0);
+    std::printf("wrote %u frames to %s (%.2f fps, %s)\n", frames, options.out.c_str(),
+                frames >= 2 && span > 0 ? (frames - 1) / span : 0.0, MegabytesText(avi.BytesWritten()).c_str());
     PrintPreview(session);
     if (options.stats)
         PrintStats(session);

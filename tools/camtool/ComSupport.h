@@ -13,7 +13,8 @@ namespace camtool {
 template <class T>
 using ComPtr = Microsoft::WRL::ComPtr<T>;
 
-// A failed step: what was attempted and the HRESULT it returned.
+// A failed step: what was attempted, the system's text for the HRESULT it returned, and the
+// HRESULT itself.
 class HrError : public std::runtime_error {
 public:
     HrError(const std::string& what, HRESULT hr);
@@ -35,6 +36,12 @@ inline void Check(HRESULT hr, const char* what) {
 }
 
 std::string HexResult(HRESULT hr);
+// The system's own words for an error code, from FormatMessage (for HRESULTs, DirectShow's
+// messages too); empty when the system has none.
+std::string SystemMessage(DWORD code);
+// "what: the system's message" for a failed file operation, or "what (error N)" when the
+// system has no words for it.
+std::string FileFailure(const std::string& what, DWORD code);
 std::string Utf8(const wchar_t* text);
 std::wstring Wide(const std::string& utf8);
 

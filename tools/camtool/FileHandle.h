@@ -18,14 +18,15 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-inline FileHandle OpenForWriting(const std::string& path) {
-    return FileHandle(std::fopen(path.c_str(), "wb"));
-}
-
+// Paths are UTF-8; on Windows they are opened by their wide name, so a folder outside the
+// ANSI code page works.
+FileHandle OpenForWriting(const std::string& path);
 // Writers that move their own output around afterwards need to read it back.
-inline FileHandle OpenForUpdate(const std::string& path) {
-    return FileHandle(std::fopen(path.c_str(), "w+b"));
-}
+FileHandle OpenForUpdate(const std::string& path);
+
+// The system's code for the file call that just failed (GetLastError on Windows, errno
+// elsewhere), for a message in the system's own words; 0 when it gave none.
+uint32_t LastFileError();
 
 // Files grow past 2 GiB, where a long offset no longer reaches on 32-bit Windows.
 inline bool SeekTo(std::FILE* f, uint64_t offset) {

@@ -18,7 +18,10 @@ struct Options {
     std::string out;         // defaulted per command
     bool preview = false;
     bool stats = false;
+    bool quiet = false;      // no progress line
+    std::optional<double> maxMegabytes;   // stop a recording before the file passes this size
     std::optional<FrameSize> size;   // empty: the pin's current format
+    std::string topic;       // Help: the command asked about, empty for the usage
 };
 
 struct ParseResult {
@@ -27,6 +30,11 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);   // args without the program name
-const char* UsageText();
+// The usage names every command; a command's help gives its options with their defaults
+// and examples. Both come from the one table of commands.
+std::string UsageText();
+std::string CommandHelp(const std::string& name);   // empty for an unknown command
+std::vector<std::string> CommandNames();
+std::vector<std::string> CommandFlags(const std::string& name);   // the options the command takes
 
 } // namespace camtool

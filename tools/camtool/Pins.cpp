@@ -1,5 +1,7 @@
 #include "camtool/Pins.h"
 
+#include "camtool/ReadableText.h"
+
 #include <ks.h>
 #include <ksmedia.h>
 #include <uuids.h>
@@ -34,14 +36,6 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, Match match) {
 bool IsDirection(IPin* pin, PIN_DIRECTION direction) {
     PIN_DIRECTION actual;
     return SUCCEEDED(pin->QueryDirection(&actual)) && actual == direction;
-}
-
-std::string Interval(REFERENCE_TIME interval) {
-    if (interval <= 0)
-        return "unset";
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld (%.2f fps)", static_cast<long long>(interval), 1e7 / interval);
-    return text;
 }
 
 } // namespace
@@ -107,13 +101,11 @@ std::string DescribeType(const AM_MEDIA_TYPE& mt) {
     const BITMAPINFOHEADER* bih = VideoBitmapHeader(mt);
     if (!bih)
         return SubtypeName(mt.subtype) + " (format block is not VideoInfo)";
-    const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
     char text[96];
-    std::snprintf(text, sizeof text, " %ldx%ld %u bit, interval ", static_cast<long>(bih->biWidth),
-                  static_cast<long>(bih->biHeight), bih->biBitCount);
-    char rate[32];
-    std::snprintf(rate, sizeof rate, ", %lu bit/s", static_cast<unsigned long>(vih->dwBitRate));
-    return SubtypeName(mt.subtype) + text + Interval(vih->AvgTimePerFrame) + rate;
+    std::snprintf(text, sizeof text, " %ldx%ld%s, %u bits per pixel, ", static_cast<long>(bih->biWidth),
+                  static_cast<long>(bih->biHeight < 0 ? -bih->biHeight : bih->biHeight),
+                  bih->biHeight < 0 ? " top-down" : "", bih->biBitCount);
+    return SubtypeName(mt.subtype) + text + FpsText(VideoFrameInterval(mt));
 }
 
 } // namespace camtool

@@ -16,7 +16,7 @@ std::string PinName(IPin* pin);
 // "RGB24", a FourCC such as "YUY2", or the GUID in braces.
 std::string SubtypeName(const GUID& subtype);
 
-// "RGB24 640x480 24 bit, interval 333333 (30.00 fps), 221184000 bit/s", as formats prints it.
+// "RGB24 640x480, 24 bits per pixel, 30.0 fps", as formats prints it.
 std::string DescribeType(const AM_MEDIA_TYPE& mt);
 
 } // namespace camtool

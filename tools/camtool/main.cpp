@@ -41,11 +41,12 @@ int main() {
     SetConsoleOutputCP(CP_UTF8);
     const camtool::ParseResult parsed = camtool::ParseOptions(Arguments());
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "camtool: %s\n%s", parsed.error.c_str(), camtool::UsageText());
+        std::fprintf(stderr, "camtool: %s\n%s", parsed.error.c_str(), camtool::UsageText().c_str());
         return 2;
     }
     if (parsed.options.command == camtool::Command::Help) {
-        std::printf("%s", camtool::UsageText());
+        const std::string& topic = parsed.options.topic;
+        std::printf("%s", (topic.empty() ? camtool::UsageText() : camtool::CommandHelp(topic)).c_str());
         return 0;
     }
     try {
