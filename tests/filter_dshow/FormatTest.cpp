@@ -293,6 +293,12 @@ TEST(GetFormatTest, HandsOutAWholeTypeOfTheSizeTheCameraRunsAt) {
         EXPECT_EQ(bmi.biCompression, static_cast<DWORD>(BI_RGB));
         EXPECT_EQ(bmi.biSizeImage, static_cast<DWORD>(kWidths[c.wantIndex] * kHeights[c.wantIndex] * 3));
         EXPECT_EQ(copy->lSampleSize, bmi.biSizeImage);
+        // At the rate the pin states for that size.
+        AM_MEDIA_TYPE* offered = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps = {};
+        ASSERT_EQ(config->GetStreamCaps(c.wantIndex, &offered, reinterpret_cast<BYTE*>(&caps)), S_OK);
+        OwnedType offeredCopy(offered);
+        EXPECT_EQ(Header(*copy).AvgTimePerFrame, Header(*offeredCopy).AvgTimePerFrame);
         EXPECT_EQ(Header(pin->CurrentType()).bmiHeader.biBitCount, 24);
         TestAllocator allocator;
         ALLOCATOR_PROPERTIES props = {1, 1, 1, 0};
@@ -301,6 +307,24 @@ TEST(GetFormatTest, HandsOutAWholeTypeOfTheSizeTheCameraRunsAt) {
         EXPECT_EQ(config->GetFormat(nullptr), E_POINTER);
         config.Reset();
     }
+}
+
+// The Setting dialog or another filter of the process moved the camera: the pin's own type
+// is still of another size, whose frame rate is not this size's.
+TEST(GetFormatTest, StatesTheRateOfTheSizeTheCameraWasMovedTo) {
+    ResetWorld(OneCamera(kSizes, 0));
+    FilterUnderTest filter;
+    ComPtr<IAMStreamConfig> config = StreamConfig(filter.Capture());
+    ASSERT_EQ(CurrentCameraDevice().SetResolution(2), 1);
+    AM_MEDIA_TYPE* raw = nullptr;
+    ASSERT_EQ(config->GetFormat(&raw), S_OK);
+    OwnedType stated(raw);
+    AM_MEDIA_TYPE* offered = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps = {};
+    ASSERT_EQ(config->GetStreamCaps(2, &offered, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    OwnedType offeredCopy(offered);
+    EXPECT_EQ(Header(*stated).bmiHeader.biWidth, 1360);
+    EXPECT_EQ(Header(*stated).AvgTimePerFrame, Header(*offeredCopy).AvgTimePerFrame);
 }
 
 TEST_F(FormatTest, SetFormatChoosesTheResolutionOfTheRequestedSize) {

@@ -258,8 +258,12 @@ bool OutPushPin::DeliveredFormat(CMediaType* format) {
     if (resolution < 0 || resolution >= MediaTypeCount()) return false;
     *format = OfferedType(static_cast<size_t>(resolution));
     VIDEOINFOHEADER* delivered = VideoHeader(*format);
+    // The current type's rate (the host's, or the connection's) holds for its own size only:
+    // once the camera was moved beside the pin, the offered type of that size says its rate.
     platform::AutoLock type(m_TypeLock);
-    if (const VIDEOINFOHEADER* current = VideoHeader(m_mt); delivered && current)
+    const VIDEOINFOHEADER* current = VideoHeader(m_mt);
+    if (delivered && current && current->bmiHeader.biWidth == delivered->bmiHeader.biWidth &&
+        current->bmiHeader.biHeight == delivered->bmiHeader.biHeight)
         delivered->AvgTimePerFrame = current->AvgTimePerFrame;
     return true;
 }
