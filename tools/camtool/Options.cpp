@@ -9,7 +9,7 @@ namespace {
 
 // Which options a command takes; anything else is a usage error rather than silently ignored.
 enum Allowed : unsigned { kDevice = 1, kCount = 2, kSeconds = 4, kOut = 8, kPreview = 16, kStats = 32,
-                        kSize = 64 };
+                        kSize = 64, kSet = 128, kPin = 256 };
 
 struct CommandInfo {
     const char* name;
@@ -23,6 +23,9 @@ constexpr CommandInfo kCommands[] = {
     {"formats", Command::Formats, kDevice | kSize, ""},
     {"grab", Command::Grab, kDevice | kCount | kOut | kPreview | kStats | kSize, "frame"},
     {"record", Command::Record, kDevice | kSeconds | kOut | kPreview | kStats | kSize, "capture.avi"},
+    {"preview", Command::Preview, kDevice | kSize, ""},
+    {"controls", Command::Controls, kDevice | kSet, ""},
+    {"settings", Command::Settings, kDevice | kPin, ""},
     {"help", Command::Help, 0, ""},
 };
 
@@ -85,7 +88,7 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
     static constexpr Flag kFlags[] = {
         {"--device", kDevice, true}, {"--count", kCount, true}, {"--seconds", kSeconds, true},
         {"--out", kOut, true},       {"--preview", kPreview, false}, {"--stats", kStats, false},
-        {"--size", kSize, true},
+        {"--size", kSize, true},     {"--set", kSet, true},          {"--pin", kPin, false},
     };
     for (const Flag& f : kFlags) {
         if (flag != f.name)
@@ -107,6 +110,11 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
         case kSize:
             if (!ParseSize(*value, o.size))
                 return "--size wants WIDTHxHEIGHT such as 640x480, each from 1 to 32768, not '" + *value + "'";
+            break;
+        case kPin: o.pin = true; break;
+        case kSet:
+            if (std::string error = AddControlRequest(*value, o.controls); !error.empty())
+                return error;
             break;
         case kSeconds:
             if (!ParseSeconds(*value, o.seconds))
@@ -152,6 +160,9 @@ const char* UsageText() {
            "       camtool formats [--device NAME] [--size WxH]\n"
            "       camtool grab [--device NAME] [--size WxH] [--count N] [--out PREFIX] [--preview] [--stats]\n"
            "       camtool record [--device NAME] [--size WxH] [--seconds S] [--out FILE.avi] [--preview] [--stats]\n"
+           "       camtool preview [--device NAME] [--size WxH]\n"
+           "       camtool controls [--device NAME] [--set NAME=VALUE|NAME=auto]...\n"
+           "       camtool settings [--device NAME] [--pin]\n"
            "NAME is a device's friendly name as 'camtool list' shows it; the default is the first device.\n"
            "--size picks the pin's stream capability of that size (and the preview pin's with --preview)\n"
            "  before connecting; without it the pin keeps its current format.\n"

@@ -1,5 +1,6 @@
 #pragma once
 // Command line of camtool, kept apart from DirectShow so it is tested natively.
+#include "camtool/ControlNames.h"
 #include "camtool/FormatChoice.h"
 
 #include <optional>
@@ -8,7 +9,7 @@
 
 namespace camtool {
 
-enum class Command { Help, List, Formats, Grab, Record };
+enum class Command { Help, List, Formats, Grab, Record, Preview, Controls, Settings };
 
 struct Options {
     Command command = Command::Help;
@@ -19,6 +20,8 @@ struct Options {
     bool preview = false;
     bool stats = false;
     std::optional<FrameSize> size;   // empty: the pin's current format
+    std::vector<ControlRequest> controls;   // controls --set, in the order given
+    bool pin = false;        // settings: the capture pin's pages instead of the filter's
 };
 
 struct ParseResult {
