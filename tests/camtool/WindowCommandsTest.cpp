@@ -82,8 +82,9 @@ void PreviewUntilClosed(const char* screenshot, bool byEscape) {
     const HWND window = preview.WaitForWindow(IsPreviewWindow, 30000);
     ASSERT_TRUE(window) << preview.Wait(0).err;
     const double rate = WaitForRate(window);
-    EXPECT_GT(rate, 0) << "title: " << std::string(TitleOf(window).begin(), TitleOf(window).end());
-    EXPECT_NE(TitleOf(window).find(L"640x480"), std::wstring::npos);
+    const std::wstring title = TitleOf(window);
+    EXPECT_GT(rate, 0) << "title: " << std::string(title.begin(), title.end());
+    EXPECT_NE(title.find(L"640x480"), std::wstring::npos);
 
     const int first = ShownCounter(window);
     EXPECT_GE(first, 1) << "the window does not show the camera's picture";
