@@ -104,6 +104,8 @@ void PreviewUntilClosed(const char* screenshot, bool byEscape) {
     EXPECT_TRUE(f.ended) << "camtool preview did not end when its window was closed";
     EXPECT_EQ(f.exitCode, 0u) << f.err;
     EXPECT_TRUE(Contains(f.out, "preview closed")) << f.out;
+    // The size's capability states the pin's slowest rate; the preview asks for its fastest.
+    EXPECT_TRUE(Contains(f.out, "preview format: RGB24 640x480 24 bit, interval 200000 (50.00 fps)")) << f.out;
     EXPECT_FALSE(IsWindow(window));
 }
 

@@ -89,6 +89,21 @@ private:
     IVideoWindow* m_Video = nullptr;
 };
 
+// A capability's type states the pin's slowest rate, which the pin honours once it is set;
+// a preview wants the camera's pace, so the size is asked for at the fastest rate.
+void AskForFullRate(IPin* pin, ChosenFormat& chosen, const char* label) {
+    const ComPtr<IAMStreamConfig> config = StreamConfig(pin, label);
+    const std::vector<Capability> caps = ReadCapabilities(config.Get());
+    if (chosen.capability >= caps.size() || !VideoBitmapHeader(*chosen.type))
+        return;
+    const REFERENCE_TIME fastest = caps[chosen.capability].caps.MinFrameInterval;
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(chosen.type->pbFormat);
+    if (fastest <= 0 || vih->AvgTimePerFrame == fastest)
+        return;
+    vih->AvgTimePerFrame = fastest;
+    Check(config->SetFormat(chosen.type.get()), (std::string("asking the ") + label + " pin for its full rate").c_str());
+}
+
 ComPtr<IBaseFilter> Create(const CLSID& clsid, const char* what) {
     ComPtr<IBaseFilter> filter;
     Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&filter)), what);
@@ -121,7 +136,8 @@ public:
             m_PinLabel = "capture";
         }
         if (size) {
-            const ChosenFormat chosen = SetPinSize(pin.Get(), *size, m_PinLabel.c_str());
+            ChosenFormat chosen = SetPinSize(pin.Get(), *size, m_PinLabel.c_str());
+            AskForFullRate(pin.Get(), chosen, m_PinLabel.c_str());
             m_Chosen = m_PinLabel + " format: " + DescribeType(*chosen.type);
         }
 
