@@ -1,7 +1,7 @@
-// camtool controls over the registered NX7Filter.dll: what it lists and sets through the
-// filter's IAMVideoProcAmp and IAMCameraControl, checked through the interfaces and on
-// the simulator's call log in this process, and the command line's answers and exit
-// codes in a camtool process of its own.
+// camtool controls over the registered deliverable (TEST_DELIVERABLE): what it lists and
+// sets through the filter's IAMVideoProcAmp and IAMCameraControl, checked through the
+// interfaces and on the simulator's call log in this process, and the command line's
+// answers and exit codes in a camtool process of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "GraphSupport.h"
 #include "camtool/CameraControls.h"
 #include "praxo/praxo_sim.h"
+#include "quillon/quillon_sim.h"
 #include "support/Simulator.h"
 
 namespace {
@@ -18,11 +19,48 @@ namespace {
 using namespace camtool_test;
 using camtool::ControlRequest;
 
+// What each deliverable's camera (the description in the environment) makes of the same
+// requests: brightness is the auto-exposure target, exposure's auto flag auto exposure.
+struct CameraFacts {
+    const char* gainRange;        // as a refusal states it
+    const char* brightnessRange;
+    std::vector<std::string> loggedWrites;   // of brightness=200, gain=4, exposure=auto
+};
+
+bool Vantorel() { return support::TestedDeliverable().vantorel; }
+
+const CameraFacts& Facts() {
+    static const CameraFacts praxo{"gain takes 1 to 16", "brightness takes 16 to 240",
+                                   {"PRAXO_Prop_SetValue 2 200 0", "PRAXO_Prop_SetValue 0 4 0", "PRAXO_Capa_SetValue 3 1"}};
+    static const CameraFacts quillon{"gain takes 0 to 255", "brightness takes 16 to 220",
+                                     {"SetAETarget 200", "SetAnaloggain 4", "SetAutoExposure 1"}};
+    return Vantorel() ? quillon : praxo;
+}
+
+std::vector<std::string> CallLog() {
+    std::string text;
+    if (Vantorel()) {
+        text.resize(size_t(QuillonSim_GetCallLog(nullptr, 0)) + 1);
+        QuillonSim_GetCallLog(&text[0], int(text.size()));
+    } else {
+        text.resize(size_t(PraxoSim_GetCallLog(nullptr, 0)) + 1);
+        PraxoSim_GetCallLog(&text[0], int(text.size()));
+    }
+    return support::SplitLines(text.c_str());
+}
+
+void ClearCallLog() {
+    if (Vantorel())
+        QuillonSim_ClearCallLog();
+    else
+        PraxoSim_ClearCallLog();
+}
+
 class ControlsCommand : public integration::RegisteredDeliverable<> {
 protected:
     void SetUp() override {
         integration::RegisteredDeliverable<>::SetUp();
-        ASSERT_EQ(1, PraxoSim_Reset(nullptr));
+        ASSERT_EQ(1, Vantorel() ? QuillonSim_Reset(nullptr) : PraxoSim_Reset(nullptr));
         filter = integration::CreateFromDeviceEnumerator();
         ASSERT_TRUE(filter);
         ASSERT_EQ(S_OK, filter->QueryInterface(IID_IAMVideoProcAmp, procAmp.ReleaseAndGetVoidAddress()));
@@ -48,9 +86,18 @@ protected:
 
 std::vector<std::string> CameraWrites() {
     std::vector<std::string> writes;
-    for (const std::string& call : support::CallLog())
-        if (call.find("_SetValue") != std::string::npos) writes.push_back(call);
+    for (const std::string& call : CallLog()) {
+        const bool write = Vantorel() ? call.rfind("Set", 0) == 0 || call.rfind("Calc", 0) == 0
+                                      : call.find("_SetValue") != std::string::npos;
+        if (write) writes.push_back(call);
+    }
     return writes;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 bool Logged(const std::vector<std::string>& log, const std::string& line) {
@@ -84,12 +131,12 @@ TEST_F(ControlsCommand, ListsEveryPropertyTheInterfacesOffer) {
         EXPECT_EQ(flags, r.flags);
     }
     EXPECT_EQ(next, readings.size());
-    // The simulated camera has these, and no zoom or focus.
-    EXPECT_GE(readings.size(), 6u);
+    // The simulated cameras have at least these, and no zoom or focus.
+    EXPECT_GE(readings.size(), 5u);
 }
 
 TEST_F(ControlsCommand, SetsByNameThroughTheInterfaces) {
-    PraxoSim_ClearCallLog();
+    ClearCallLog();
     camtool::ApplyControls(filter.Get(), Requests({"Brightness=200", "gain=4", "EXPOSURE=auto"}));
 
     long flags = 0;
@@ -100,13 +147,15 @@ TEST_F(ControlsCommand, SetsByNameThroughTheInterfaces) {
     ASSERT_EQ(S_OK, camera->Get(CameraControl_Exposure, &exposure, &flags));
     EXPECT_EQ(CameraControl_Flags_Auto, flags);
 
-    // Brightness is the auto-exposure target, exposure's auto flag the camera's auto exposure.
     const std::vector<std::string> writes = CameraWrites();
-    EXPECT_TRUE(Logged(writes, "PRAXO_Prop_SetValue 2 200 0")) << support::CallLogText();
-    EXPECT_TRUE(Logged(writes, "PRAXO_Prop_SetValue 0 4 0")) << support::CallLogText();
-    EXPECT_TRUE(Logged(writes, "PRAXO_Capa_SetValue 3 1")) << support::CallLogText();
-    EXPECT_EQ(200, support::Property(2));
-    EXPECT_EQ(1, support::Capability(3));
+    for (const std::string& line : Facts().loggedWrites) EXPECT_TRUE(Logged(writes, line)) << line << "\n" << Lines(writes);
+    if (Vantorel()) {
+        EXPECT_EQ(200, QuillonSim_ReadSetting("AETarget"));
+        EXPECT_EQ(1, QuillonSim_ReadSetting("AutoExposure"));
+    } else {
+        EXPECT_EQ(200, support::Property(2));
+        EXPECT_EQ(1, support::Capability(3));
+    }
 }
 
 TEST_F(ControlsCommand, ARefusedRequestLeavesTheCameraUntouched) {
@@ -116,15 +165,15 @@ TEST_F(ControlsCommand, ARefusedRequestLeavesTheCameraUntouched) {
         std::vector<const char*> reasonMentions;
     };
     const Case cases[] = {
-        {"gain above its range", {"brightness=150", "gain=99"}, {"gain=99 is out of range", "1 to 16"}},
-        {"brightness below its range", {"brightness=15"}, {"out of range", "16 to 240"}},
+        {"gain above its range", {"brightness=150", "gain=999"}, {"gain=999 is out of range", Facts().gainRange}},
+        {"brightness below its range", {"brightness=15"}, {"out of range", Facts().brightnessRange}},
         {"a property the camera lacks", {"brightness=150", "zoom=2"}, {"zoom is unsupported"}},
-        {"auto where there is none", {"brightness=150", "sharpness=auto"}, {"sharpness has no automatic mode"}},
+        {"auto where there is none", {"brightness=150", "contrast=auto"}, {"contrast has no automatic mode"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const long before = Value(VideoProcAmp_Brightness);
-        PraxoSim_ClearCallLog();
+        ClearCallLog();
         std::string reason;
         try {
             camtool::ApplyControls(filter.Get(), Requests(c.requests));
@@ -154,7 +203,7 @@ TEST_F(ControlsCommand, CommandLineAnswersAndExitCodes) {
     };
     const Case cases[] = {
         {L"controls --set brightness=130 --set exposure=auto", 0, {"brightness: 130", "exposure: ", " (auto)"}},
-        {L"controls --set gain=99", 1, {"gain=99 is out of range: gain takes 1 to 16"}},
+        {L"controls --set gain=999", 1, {"gain=999 is out of range: ", Facts().gainRange}},
         {L"controls --set zoom=2", 1, {"zoom is unsupported"}},
         {L"controls --set flux=2", 2, {"'flux' is no camera property"}},
         {L"controls --set gain=two", 2, {"whole number or 'auto'"}},

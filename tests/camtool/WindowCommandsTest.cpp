@@ -1,5 +1,6 @@
 // camtool preview and camtool settings as a person meets them, each in a camtool process
-// of its own over the registered NX7Filter.dll in this test's prefix, drawn on X: the
+// of its own over the registered deliverable (TEST_DELIVERABLE) in this test's prefix,
+// drawn on X: the
 // preview window shows the simulated camera's moving picture and the rate in its title
 // and ends the program when closed, a second preview streams again; the property frame
 // comes up with the filter's or the capture pin's pages and closing it ends the program.
@@ -12,10 +13,13 @@
 #include "GraphSupport.h"
 #include "filter/dialogs/PageIds.h"
 #include "settings_praxo/SettingsIds.h"
+#include "settings_quillon/SettingsIds.h"
 
 namespace {
 
 using namespace camtool_test;
+
+static_assert(IDC_AE_ENABLE == IDQ_AE_ENABLE, "both camera pages have the auto-exposure switch at one id");
 
 bool IsPreviewWindow(HWND window) { return TitleOf(window).rfind(L"camtool preview", 0) == 0; }
 bool IsPropertyFrame(HWND window) { return ClassOf(window) == L"#32770"; }
@@ -61,7 +65,7 @@ int ShownCounter(HWND window) {
     const std::vector<BYTE> pixels = ClientPixels(window, width, height);
     if (pixels.empty() || width != 640 || height != 480) return -1;
     int newest = -1;
-    for (int counter : integration::ProbeCounters(pixels.data(), width, height, false))
+    for (int counter : integration::ProbeCounters(pixels.data(), width, height, support::TestedDeliverable().vantorel))
         newest = std::max(newest, counter);
     return newest;
 }
