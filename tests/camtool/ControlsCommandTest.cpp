@@ -189,6 +189,8 @@ TEST_F(ControlsCommand, ARefusedRequestLeavesTheCameraUntouched) {
 
 TEST_F(ControlsCommand, CommandLineAnswersAndExitCodes) {
     filter.Reset();   // the camtool processes below open the camera themselves
+    // A fresh profile: reading and setting properties queries no format, so nothing asks.
+    support::PrepareSettings(1);
     const Finished list = RunCamtool(L"controls");
     ASSERT_EQ(list.exitCode, 0u) << list.err;
     for (const char* line : {"\nbrightness ", "\ngain ", "\nexposure "})

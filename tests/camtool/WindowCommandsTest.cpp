@@ -23,6 +23,8 @@ static_assert(IDC_AE_ENABLE == IDQ_AE_ENABLE, "both camera pages have the auto-e
 
 bool IsPreviewWindow(HWND window) { return TitleOf(window).rfind(L"camtool preview", 0) == 0; }
 bool IsPropertyFrame(HWND window) { return ClassOf(window) == L"#32770"; }
+bool IsSettingDialog(HWND window) { return TitleOf(window) == L"Setting"; }
+bool IsPreviewOrSettingDialog(HWND window) { return IsPreviewWindow(window) || IsSettingDialog(window); }
 
 // The folder CAMTOOL_SCREENSHOTS names (the pictures in docs/ are made from it), or empty.
 std::string ScreenshotFolder() {
@@ -123,6 +125,33 @@ TEST_F(WindowCommands, PreviewShowsTheMovingPictureAndEndsWhenClosed) {
         // The first one let go of the camera, or this one would show no picture.
         SCOPED_TRACE("second preview, closed by Esc");
         PreviewUntilClosed(nullptr, true);
+    }
+}
+
+// On a fresh profile the camera asks for camera and resolution at the first format
+// query: a preview without --size shows the question and, once answered, the picture;
+// with --size the pin's capabilities are read first and nothing asks.
+TEST_F(WindowCommands, OnAFreshProfileOnlyAPreviewWithoutASizeAsks) {
+    integration::Watchdog watchdog("previews on a fresh profile", 150);
+    for (const bool withSize : {false, true}) {
+        SCOPED_TRACE(withSize ? "with --size" : "without --size");
+        support::PrepareSettings(1);
+        CamtoolProcess preview(withSize ? L"preview --size 640x480" : L"preview");
+        ASSERT_TRUE(preview.Started());
+        HWND window = preview.WaitForWindow(IsPreviewOrSettingDialog, 30000);
+        ASSERT_TRUE(window) << preview.Wait(0).err;
+        EXPECT_EQ(IsSettingDialog(window), !withSize);
+        if (IsSettingDialog(window)) {
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            window = preview.WaitForWindow(IsPreviewWindow, 30000);
+            ASSERT_TRUE(window) << preview.Wait(0).err;
+        }
+        EXPECT_GT(WaitForRate(window), 0);
+        EXPECT_FALSE(preview.WaitForWindow(IsSettingDialog, 0)) << "asked again";
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        const Finished f = preview.Wait(15000);
+        EXPECT_TRUE(f.ended);
+        EXPECT_EQ(f.exitCode, 0u) << f.err;
     }
 }
 
