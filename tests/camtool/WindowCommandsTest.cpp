@@ -171,6 +171,10 @@ struct PagesCase {
     bool formatPage;      // the capture pin's format page rather than the filter's pages
     bool closeBox;        // closed by its close box rather than its OK button
     const char* screenshot;
+    bool freshProfile;    // no answer to the camera's "Setting" question kept yet
+    // OK applies the camera page, which hands its record to the pin: on a fresh profile
+    // the camera asks its question then, and the program ends once it is answered.
+    bool asksOnClosing;
 };
 
 class SettingsFrame : public WindowCommands, public ::testing::WithParamInterface<PagesCase> {};
@@ -178,6 +182,7 @@ class SettingsFrame : public WindowCommands, public ::testing::WithParamInterfac
 TEST_P(SettingsFrame, OpensThePagesAndEndsWhenClosed) {
     const PagesCase& c = GetParam();
     integration::Watchdog watchdog(c.name, 90);
+    if (c.freshProfile) support::PrepareSettings(1);
     CamtoolProcess settings(c.args);
     ASSERT_TRUE(settings.Started());
     const HWND frame = settings.WaitForWindow(IsPropertyFrame, 30000);
@@ -205,6 +210,9 @@ TEST_P(SettingsFrame, OpensThePagesAndEndsWhenClosed) {
         PostMessageW(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
     else
         PostMessageW(frame, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    const HWND question = settings.WaitForWindow(IsSettingDialog, c.asksOnClosing ? 15000 : 0);
+    EXPECT_EQ(question != nullptr, c.asksOnClosing);
+    if (question) PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     const Finished f = settings.Wait(15000);
     EXPECT_TRUE(f.ended) << "camtool settings did not end with its frame";
     EXPECT_EQ(f.exitCode, 0u) << f.err;
@@ -212,8 +220,12 @@ TEST_P(SettingsFrame, OpensThePagesAndEndsWhenClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SettingsFrame,
-                         ::testing::Values(PagesCase{"FilterPages", L"settings", false, true, "settings-frame.bmp"},
-                                           PagesCase{"CapturePinPages", L"settings --pin", true, false, nullptr}),
+                         ::testing::Values(
+                             PagesCase{"FilterPages", L"settings", false, false, "settings-frame.bmp", false, false},
+                             PagesCase{"CapturePinPages", L"settings --pin", true, false, nullptr, false, false},
+                             PagesCase{"FilterPagesClosedOnAFreshProfile", L"settings", false, true, nullptr, true, false},
+                             PagesCase{"FilterPagesAppliedOnAFreshProfile", L"settings", false, false, nullptr, true, true},
+                             PagesCase{"CapturePinPagesOnAFreshProfile", L"settings --pin", true, true, nullptr, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -46,6 +46,8 @@ const CommandHelpText kSettingsHelp = {
     "  --device NAME  friendly name as 'camtool list' shows it (default: the first device)\n"
     "  --pin          the capture pin's pages (its format) instead of the filter's\n"
     "                 (default: the filter's)\n"
+    "On a fresh profile, OK or Apply on the camera page hands the settings to the pin, and\n"
+    "the camera may ask for camera and resolution in its \"Setting\" dialog first.\n"
     "examples:\n"
     "  camtool settings\n"
     "  camtool settings --device \"Vantorel Camera (Strata)\" --pin\n",
