@@ -84,7 +84,8 @@ TEST(CamtoolCli, ListSucceedsWithOrWithoutDevices) {
 TEST(CamtoolCli, CaptureCommandsFailWithoutADevice) {
     if (!NoDevices())
         GTEST_SKIP() << "this prefix has a video input device";
-    for (const wchar_t* args : {L"grab", L"record --seconds 1", L"formats", L"grab --device \"Nobody\""}) {
+    for (const wchar_t* args : {L"grab", L"record --seconds 1", L"formats", L"grab --device \"Nobody\"", L"preview",
+                                L"controls", L"controls --set gain=2", L"settings --pin"}) {
         const RunResult r = Camtool(args);
         EXPECT_EQ(r.exitCode, 1u) << args;
         EXPECT_TRUE(Contains(r.err, "no video input device found")) << r.err;

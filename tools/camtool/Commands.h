@@ -9,5 +9,8 @@ void ListDevices();
 void ShowFormats(const Options& options);
 void GrabFrames(const Options& options);
 void RecordVideo(const Options& options);
+void PreviewVideo(const Options& options);
+void CameraControls(const Options& options);
+void SettingsPages(const Options& options);
 
 } // namespace camtool

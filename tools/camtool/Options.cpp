@@ -10,7 +10,7 @@ namespace {
 
 // Which options a command takes; anything else is a usage error rather than silently ignored.
 enum Allowed : unsigned { kDevice = 1, kCount = 2, kSeconds = 4, kOut = 8, kPreview = 16, kStats = 32,
-                        kSize = 64, kQuiet = 128, kMaxSize = 256 };
+                        kSize = 64, kQuiet = 128, kMaxSize = 256, kSet = 512, kPin = 1024 };
 
 // One entry per command: how it parses and what its help says. A command's help lists
 // every option it takes with the option's default, and two examples.
@@ -81,6 +81,41 @@ constexpr CommandInfo kCommands[] = {
      "place on a console, a new line each second when the output is a file or a pipe.\n"
      "Keeps every sample; continues past 1 GiB in further RIFFs of the same file.\n",
      {"camtool record", "camtool record --size 640x480 --seconds 10 --max-size 200 --out clip.avi"}},
+    {"preview", Command::Preview, kDevice | kSize, "", "[--device NAME] [--size WxH]",
+     "the camera's picture in a window, with the frame rate in its title",
+     CAMTOOL_DEVICE_HELP
+     "  --size WxH      the pin's capability of that size, at the fastest rate it offers\n"
+     "                  (default: the pin's current format)\n",
+     "Shows the camera's preview pin (its capture pin if it has none) in a window drawn by the\n"
+     "system's video renderer, with the frames per second that reach the window in its title\n"
+     "(measured each second). Esc or the window's close box ends it and releases the camera.\n"
+     "Without --size the camera may first ask for camera and resolution in its \"Setting\"\n"
+     "dialog (see 'camtool help').\n",
+     {"camtool preview", "camtool preview --device \"Vantorel Camera (Praxo)\" --size 1280x720"}},
+    {"controls", Command::Controls, kDevice | kSet, "", "[--device NAME] [--set NAME=VALUE|NAME=auto]...",
+     "the camera's picture and exposure controls: list them, or set them by name",
+     CAMTOOL_DEVICE_HELP
+     "  --set NAME=VALUE  a whole number in the property's range, set manual; NAME=auto hands\n"
+     "                  the property to the camera (default: nothing is set). NAME is the\n"
+     "                  DirectShow property's name without its prefix, in any case:\n"
+     "                  brightness, contrast, hue, saturation, sharpness, gamma, colorenable,\n"
+     "                  whitebalance, backlightcompensation, gain, pan, tilt, roll, zoom,\n"
+     "                  exposure, iris, focus (CameraControl_Exposure is taken as well)\n",
+     "Without --set, lists every IAMVideoProcAmp and IAMCameraControl property the filter\n"
+     "offers: range, step, default, value, and whether the camera controls it itself (auto).\n"
+     "With --set, sets them in the order given and prints what they read back. Every value is\n"
+     "checked against the filter's range first: when one is refused (out of range, no such\n"
+     "mode, unsupported by the camera) nothing is set and camtool exits 1.\n",
+     {"camtool controls", "camtool controls --set brightness=120 --set exposure=auto"}},
+    {"settings", Command::Settings, kDevice | kPin, "", "[--device NAME] [--pin]",
+     "the filter's property pages (or the capture pin's) in the system's property frame",
+     CAMTOOL_DEVICE_HELP
+     "  --pin           the capture pin's pages (its format) instead of the filter's\n"
+     "                  (default: the filter's)\n",
+     "Opens the property pages as capture applications do, and returns when the frame closes.\n"
+     "On a fresh profile, OK or Apply on the camera page hands the settings to the pin, and\n"
+     "the camera may ask for camera and resolution in its \"Setting\" dialog first.\n",
+     {"camtool settings", "camtool settings --device \"Vantorel Camera (Strata)\" --pin"}},
     {"help", Command::Help, 0, "", "[COMMAND]", "this text, or a command's options, defaults and examples",
      "", "Also: camtool --help, camtool -h, camtool /?, and camtool COMMAND --help.\n",
      {"camtool help", "camtool help record"}},
@@ -95,6 +130,7 @@ constexpr Flag kFlags[] = {
     {"--device", kDevice, true}, {"--count", kCount, true}, {"--seconds", kSeconds, true},
     {"--out", kOut, true},       {"--preview", kPreview, false}, {"--stats", kStats, false},
     {"--size", kSize, true},     {"--quiet", kQuiet, false},     {"--max-size", kMaxSize, true},
+    {"--set", kSet, true},       {"--pin", kPin, false},
 };
 
 bool IsHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
@@ -189,6 +225,11 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
         case kSize:
             if (!ParseSize(*value, o.size))
                 return "--size wants WIDTHxHEIGHT such as 640x480, each from 1 to 32768, not '" + *value + "'";
+            break;
+        case kPin: o.pin = true; break;
+        case kSet:
+            if (std::string error = AddControlRequest(*value, o.controls); !error.empty())
+                return error;
             break;
         case kSeconds:
             if (!ParseSeconds(*value, o.seconds))

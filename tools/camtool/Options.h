@@ -1,5 +1,6 @@
 #pragma once
 // Command line of camtool, kept apart from DirectShow so it is tested natively.
+#include "camtool/ControlNames.h"
 #include "camtool/FormatChoice.h"
 
 #include <optional>
@@ -8,7 +9,7 @@
 
 namespace camtool {
 
-enum class Command { Help, List, Formats, Grab, Record };
+enum class Command { Help, List, Formats, Grab, Record, Preview, Controls, Settings };
 
 struct Options {
     Command command = Command::Help;
@@ -22,6 +23,8 @@ struct Options {
     std::optional<double> maxMegabytes;   // stop a recording before the file passes this size
     std::optional<FrameSize> size;   // empty: the pin's current format
     std::string topic;       // Help: the command asked about, empty for the usage
+    std::vector<ControlRequest> controls;   // controls --set, in the order given
+    bool pin = false;        // settings: the capture pin's pages instead of the filter's
 };
 
 struct ParseResult {

@@ -31,6 +31,9 @@ void Dispatch(const camtool::Options& o) {
     case Command::Formats: camtool::ShowFormats(o); break;
     case Command::Grab: camtool::GrabFrames(o); break;
     case Command::Record: camtool::RecordVideo(o); break;
+    case Command::Preview: camtool::PreviewVideo(o); break;
+    case Command::Controls: camtool::CameraControls(o); break;
+    case Command::Settings: camtool::SettingsPages(o); break;
     case Command::Help: break;
     }
 }
