@@ -166,6 +166,7 @@ class TestIncludesPointDown(unittest.TestCase):
         "src/backend_quillon": {"engine"},
         "src/settings_praxo": {"dialogs", "engine"},
         "src/settings_quillon": {"dialogs", "sharpen", "engine"},
+        "src/kscontrols": {"engine"},
         "src/platform": set(),
         "src/dshow": set(),
     }
