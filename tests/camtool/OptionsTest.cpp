@@ -79,6 +79,13 @@ TEST(Options, RejectedCommandLines) {
         {{"grab", "--max-size", "5"}, "does not apply"},
         {{"grab", "--quiet"}, "does not apply"},
         {{"--helps"}, "unknown command"},
+        {{"virtualcam"}, "add, remove or list"},
+        {{"virtualcam", "start"}, "not 'start'"},
+        {{"virtualcam", "--deliverable", "NX7Filter"}, "not '--deliverable'"},
+        {{"virtualcam", "add", "--device", "Cam"}, "does not apply"},
+        {{"virtualcam", "add", "--deliverable"}, "needs a value"},
+        {{"virtualcam", "add", "--deliverable", ""}, "--deliverable needs a name"},
+        {{"grab", "--deliverable", "Vantorel"}, "does not apply"},
     };
     for (const Bad& c : cases) {
         const camtool::ParseResult r = ParseOptions(c.args);
@@ -164,6 +171,24 @@ TEST(Options, UsageSaysTheCameraMayAskAndHowToStopIt) {
     for (const char* part : {"\"Setting\"", "Not Set Resolution Next Time", "SetRes=0",
                              "exit codes: 0 done, 1 failed", "2 usage error", "camtool help COMMAND"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
+TEST(Options, VirtualCamTakesAnActionAndADeliverable) {
+    using camtool::VirtualCamAction;
+    struct Case { std::vector<std::string> args; VirtualCamAction action; std::string deliverable; };
+    const Case cases[] = {
+        {{"virtualcam", "add"}, VirtualCamAction::Add, ""},
+        {{"virtualcam", "remove", "--deliverable", "Vantorel"}, VirtualCamAction::Remove, "Vantorel"},
+        {{"virtualcam", "list", "--deliverable", "NX7Filter"}, VirtualCamAction::List, "NX7Filter"},
+    };
+    for (const Case& c : cases) {
+        const camtool::ParseResult r = ParseOptions(c.args);
+        SCOPED_TRACE(c.args[1]);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.command, Command::VirtualCam);
+        EXPECT_EQ(r.options.virtualCamAction, c.action);
+        EXPECT_EQ(r.options.deliverable, c.deliverable);
+    }
 }
 
 TEST(Options, SizeIsWidthByHeight) {

@@ -12,5 +12,6 @@ void RecordVideo(const Options& options);
 void PreviewVideo(const Options& options);
 void CameraControls(const Options& options);
 void SettingsPages(const Options& options);
+void VirtualCamera(const Options& options);
 
 } // namespace camtool

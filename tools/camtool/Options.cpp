@@ -10,7 +10,7 @@ namespace {
 
 // Which options a command takes; anything else is a usage error rather than silently ignored.
 enum Allowed : unsigned { kDevice = 1, kCount = 2, kSeconds = 4, kOut = 8, kPreview = 16, kStats = 32,
-                        kSize = 64, kQuiet = 128, kMaxSize = 256, kSet = 512, kPin = 1024 };
+                        kSize = 64, kQuiet = 128, kMaxSize = 256, kSet = 512, kPin = 1024, kDeliverable = 2048 };
 
 // One entry per command: how it parses and what its help says. A command's help lists
 // every option it takes with the option's default, and two examples.
@@ -116,6 +116,14 @@ constexpr CommandInfo kCommands[] = {
      "On a fresh profile, OK or Apply on the camera page hands the settings to the pin, and\n"
      "the camera may ask for camera and resolution in its \"Setting\" dialog first.\n",
      {"camtool settings", "camtool settings --device \"Vantorel Camera (Strata)\" --pin"}},
+    {"virtualcam", Command::VirtualCam, kDeliverable, "", "add|remove|list [--deliverable NX7Filter|Vantorel]",
+     "the media source as a camera of Windows 11's own camera stack: add, remove, list",
+     "  --deliverable NAME  NX7Filter or Vantorel, in any case (default: both)\n",
+     "add makes the deliverable's media source a camera of Windows 11's own camera stack for\n"
+     "all users, remove takes it away, list shows those added. It needs Windows 11 and an\n"
+     "administrator; where Windows has no virtual cameras (Windows 10, Wine) one line says so,\n"
+     "nothing changes and the exit code is 1.\n",
+     {"camtool virtualcam add --deliverable NX7Filter", "camtool virtualcam list"}},
     {"help", Command::Help, 0, "", "[COMMAND]", "this text, or a command's options, defaults and examples",
      "", "Also: camtool --help, camtool -h, camtool /?, and camtool COMMAND --help.\n",
      {"camtool help", "camtool help record"}},
@@ -130,7 +138,7 @@ constexpr Flag kFlags[] = {
     {"--device", kDevice, true}, {"--count", kCount, true}, {"--seconds", kSeconds, true},
     {"--out", kOut, true},       {"--preview", kPreview, false}, {"--stats", kStats, false},
     {"--size", kSize, true},     {"--quiet", kQuiet, false},     {"--max-size", kMaxSize, true},
-    {"--set", kSet, true},       {"--pin", kPin, false},
+    {"--set", kSet, true},       {"--pin", kPin, false},         {"--deliverable", kDeliverable, true},
 };
 
 bool IsHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
@@ -210,6 +218,7 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
         usedValue = f.takesValue;
         switch (f.bit) {
         case kDevice: o.device = *value; break;
+        case kDeliverable: o.deliverable = *value; break;
         case kOut: o.out = *value; break;
         case kPreview: o.preview = true; break;
         case kStats: o.stats = true; break;
@@ -236,6 +245,8 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
                 return "--seconds wants a number above 0 and at most 3600, not '" + *value + "'";
             break;
         }
+        if (f.bit == kDeliverable && o.deliverable.empty())
+            return "--deliverable needs a name";
         if (f.bit == kDevice && o.device.empty())
             return "--device needs a name";
         if (f.bit == kOut && o.out.empty())
@@ -274,7 +285,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     r.options.command = cmd->command;
     r.options.out = cmd->defaultOut;
-    for (size_t i = 1; i < args.size() && r.error.empty(); ++i) {
+    size_t first = 1;
+    if (cmd->command == Command::VirtualCam) {
+        static constexpr struct { const char* name; VirtualCamAction action; } kActions[] = {
+            {"add", VirtualCamAction::Add}, {"remove", VirtualCamAction::Remove}, {"list", VirtualCamAction::List}};
+        const std::string action = args.size() > 1 ? args[1] : "";
+        bool known = false;
+        for (const auto& a : kActions) {
+            if (action == a.name) {
+                r.options.virtualCamAction = a.action;
+                known = true;
+            }
+        }
+        if (!known) {
+            r.error = "virtualcam wants add, remove or list" + (action.empty() ? "" : ", not '" + action + "'");
+            return r;
+        }
+        first = 2;
+    }
+    for (size_t i = first; i < args.size() && r.error.empty(); ++i) {
         // "--device --count 2" is a forgotten value, not a device called "--count".
         const bool hasValue = i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0;
         const std::string* value = hasValue ? &args[i + 1] : nullptr;

@@ -9,7 +9,8 @@
 
 namespace camtool {
 
-enum class Command { Help, List, Formats, Grab, Record, Preview, Controls, Settings };
+enum class Command { Help, List, Formats, Grab, Record, Preview, Controls, Settings, VirtualCam };
+enum class VirtualCamAction { Add, Remove, List };
 
 struct Options {
     Command command = Command::Help;
@@ -25,6 +26,8 @@ struct Options {
     std::string topic;       // Help: the command asked about, empty for the usage
     std::vector<ControlRequest> controls;   // controls --set, in the order given
     bool pin = false;        // settings: the capture pin's pages instead of the filter's
+    VirtualCamAction virtualCamAction = VirtualCamAction::List;
+    std::string deliverable; // empty: both
 };
 
 struct ParseResult {

@@ -34,6 +34,7 @@ void Dispatch(const camtool::Options& o) {
     case Command::Preview: camtool::PreviewVideo(o); break;
     case Command::Controls: camtool::CameraControls(o); break;
     case Command::Settings: camtool::SettingsPages(o); break;
+    case Command::VirtualCam: camtool::VirtualCamera(o); break;
     case Command::Help: break;
     }
 }
