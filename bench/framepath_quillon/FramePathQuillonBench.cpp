@@ -1,6 +1,7 @@
 // CPU per frame of the program's own work on the legacy frame path: the conversion of a
-// decoded image into the engine's buffer (as ShowThread does it) and a pin's taking of a
-// frame out of it (FrameFeed::Fill: WaitNewerFrame, then CopyFrame), timed directly, the
+// decoded image into the engine's buffer (as ShowThread does it for a pin that waits) and a
+// pin's taking of a frame out of it through the path its FillBuffer runs (FrameFeed::Fill:
+// pacing, WaitNewerFrame, then CopyFrame), timed directly, the
 // library's fetch, decode and resize left out. Compared with two plain copies of the
 // output frame. Then frames per second a pin's reader gets with the acquisition threads
 // running over an unpaced camera.
@@ -18,6 +19,7 @@
 
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
+#include "filter/frames/FrameFeed.h"
 #include "platform/StringTable.h"
 #include "quillon/quillon_sim.h"
 #include "support/Module.h"
@@ -106,23 +108,27 @@ Figures Measure(const Case& c) {
     if (converted != frameBytes) std::fprintf(stderr, "%s: converted %zu of %zu bytes\n", c.label, converted, frameBytes);
     f.convert = LeastSeconds(5, 10, [&](int) { ConvertToRgb24(source, sourceBytes, output, capacity); });
 
-    // A pin's take of a frame. Acquisition is off: the wait ends at once and the copy follows.
-    const std::atomic<bool> never{false};
+    // A pin's take of a frame. Acquisition is off: the wait ends at once and the copy
+    // follows; a feed without a repeat bound, so that it does not pause between repeats.
     std::vector<unsigned char> sample(frameBytes);
+    FrameFeed unbounded(0);
+    unbounded.Start(*camera);
     uint64_t last = 0;
-    auto take = [&] {
-        camera->WaitNewerFrame(last, 1000, never);
-        const uint64_t copied = camera->CopyFrame(sample.data(), int(sample.size()));
+    auto takeFrom = [&](FrameFeed& feed) {
+        const uint64_t copied = feed.Fill(*camera, sample.data(), int(sample.size()), 0);
         const bool fresh = copied > last;
         last = copied;
         return fresh;
     };
-    take();
-    f.copy = LeastSeconds(5, 10, [&](int) { take(); });
+    takeFrom(unbounded);
+    f.copy = LeastSeconds(5, 10, [&](int) { takeFrom(unbounded); });
     f.twoCopies = TwoCopiesSeconds(frameBytes);
 
     // The whole path running: frames per second a reader gets, each a new one.
     camera->Play();
+    FrameFeed feed;
+    feed.Start(*camera);
+    auto take = [&] { return takeFrom(feed); };
     take();
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
@@ -162,6 +168,6 @@ int main() {
                     f.framesPerSecond);
         std::fflush(stdout);
     }
-    std::printf("own = conversion into the engine's buffer + a pin's take (WaitNewerFrame + CopyFrame), CPU per frame; goal: ratio <= 1.5\n");
+    std::printf("own = conversion into the engine's buffer + a pin's take (FrameFeed::Fill), CPU per frame; goal: ratio <= 1.5\n");
     return 0;
 }
