@@ -212,6 +212,9 @@ TEST_F(AcquisitionTest, StartAndStopRunBothThreadsOnce) {
     {
         platform::AutoLock hold(m_Probe.RawLock());
         EXPECT_EQ(std::size_t(size), m_Probe.RawReady().size());
+    }
+    {
+        platform::AutoLock hold(m_Probe.OutputLock());
         EXPECT_EQ(std::size_t(size) * 3, m_Probe.Image().size());
     }
     ASSERT_TRUE(WaitFrames(2));
@@ -424,6 +427,9 @@ TEST_F(AcquisitionTest, AResolutionChangeWhileAcquiringRestartsAtTheNewSize) {
     {
         platform::AutoLock hold(m_Probe.RawLock());
         EXPECT_EQ(std::size_t(largeSize), m_Probe.RawGrab().size());
+    }
+    {
+        platform::AutoLock hold(m_Probe.OutputLock());
         EXPECT_EQ(std::size_t(largeSize) * 3, m_Probe.Image().size());
     }
     const uint64_t seen = m_Signal.Count();
