@@ -4,7 +4,8 @@
 // pacing, WaitNewerFrame, then CopyFrame), timed directly, the
 // library's fetch, decode and resize left out. Compared with two plain copies of the
 // output frame. Then frames per second a pin's reader gets with the acquisition threads
-// running over an unpaced camera.
+// running over an unpaced camera, and the conversions a second a host that takes fewer
+// frames than the camera makes costs.
 #include <time.h>
 
 #include <algorithm>
@@ -146,6 +147,38 @@ Figures Measure(const Case& c) {
     return f;
 }
 
+// A pin paced at `hostFps` over a camera at `cameraFps`: the frames it hands on and the
+// frames converted into the engine's buffer, a second.
+void SlowHost(double cameraFps, double hostFps) {
+    QuillonSim_Reset("cameras = 1\n[camera]\nname = Fleetscan.B4\nresolutions = 1920X1080\nresolution = 0\n");
+    QuillonSim_SetFrameRate(cameraFps);
+    CameraDevice& device = CameraDevice::Instance();
+    auto camera = std::make_unique<CCamera>();
+    camera->Init(0);
+    camera->Play();
+    std::vector<unsigned char> sample(std::size_t(camera->FrameBytes()));
+    FrameFeed feed;
+    feed.Start(*camera);
+    const int64_t interval = int64_t(1e7 / hostFps);
+    feed.Fill(*camera, sample.data(), int(sample.size()), interval);
+    const uint64_t writes = device.OutputWrites();
+    const int decodes = QuillonSim_DecodeCalls();
+    const auto start = std::chrono::steady_clock::now();
+    int delivered = 0;
+    double seconds = 0;
+    while (seconds < 3.0) {
+        feed.Fill(*camera, sample.data(), int(sample.size()), interval);
+        ++delivered;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::printf("camera at %.0f fps, one pin at %.0f fps: %.1f frames decoded/s, %.1f handed on/s, %.1f converted/s\n",
+                cameraFps, hostFps, (QuillonSim_DecodeCalls() - decodes) / seconds, delivered / seconds,
+                double(device.OutputWrites() - writes) / seconds);
+    camera->Stop();
+    camera.reset();
+    QuillonSim_SetFrameRate(0);
+}
+
 }  // namespace
 
 int main() {
@@ -169,5 +202,6 @@ int main() {
         std::fflush(stdout);
     }
     std::printf("own = conversion into the engine's buffer + a pin's take (FrameFeed::Fill), CPU per frame; goal: ratio <= 1.5\n");
+    SlowHost(30, 8);
     return 0;
 }
