@@ -1,6 +1,6 @@
-// Frames per second a reader gets the way a pin's streaming thread does (FrameFeed::Fill:
-// CCamera::WaitNewerFrame, then CopyFrame), and the CPU time one frame costs the whole
-// process (library, drawing thread, reader), against two plain copies of a frame.
+// Frames per second a reader gets through the path a pin's FillBuffer runs (FrameFeed::Fill:
+// its pacing, CCamera::WaitNewerFrame, then CopyFrame), and the CPU time one frame costs the
+// whole process (library, drawing thread, reader), against two plain copies of a frame.
 #include <time.h>
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend_praxo/CCamera.h"
+#include "filter/frames/FrameFeed.h"
 #include "platform/StringTable.h"
 #include "praxo/praxo_sim.h"
 #include "support/Module.h"
@@ -83,6 +84,7 @@ public:
 
     Run Measure(double wallSeconds) {
         m_Camera->Play();
+        m_Feed.Start(*m_Camera);
         TakeNewFrame();
         const int firstCounter = Counter();
         const double processStart = ProcessCpuSeconds();
@@ -100,12 +102,11 @@ public:
     }
 
 private:
-    // A frame newer than the last one copied, as FrameFeed::Fill takes it; false when the
-    // wait's bound passed without one.
+    // The next frame as FillBuffer takes it, with no pacing asked for; false when the
+    // wait's bound passed without a new one.
     bool TakeNewFrame() {
-        const uint64_t newest = m_Camera->WaitNewerFrame(m_LastFrame, 1000, m_Never);
-        const uint64_t copied = m_Camera->CopyFrame(m_Frame.data(), int(m_Frame.size()));
-        const bool fresh = newest > m_LastFrame && copied > m_LastFrame;
+        const uint64_t copied = m_Feed.Fill(*m_Camera, m_Frame.data(), int(m_Frame.size()), 0);
+        const bool fresh = copied > m_LastFrame;
         m_LastFrame = copied;
         return fresh;
     }
@@ -115,13 +116,13 @@ private:
     int m_Width, m_Height;
     std::unique_ptr<CCamera> m_Camera;
     std::vector<unsigned char> m_Frame;
-    const std::atomic<bool> m_Never{false};
+    FrameFeed m_Feed;
     uint64_t m_LastFrame = 0;
 };
 
 void Report(int width, int height, const Run& run, double twoCopies) {
     double perFrame = run.frames ? run.cpuSeconds / double(run.frames) : 0;
-    std::printf("%dx%d: %.1f frames/s through WaitNewerFrame + CopyFrame (library %.1f/s), CPU %.3f ms/frame, two memcpy %.3f ms, "
+    std::printf("%dx%d: %.1f frames/s through FrameFeed::Fill (library %.1f/s), CPU %.3f ms/frame, two memcpy %.3f ms, "
                 "ratio %.2f (goal <= 1.5)\n",
                 width, height, double(run.frames) / run.seconds, double(run.libraryFrames) / run.seconds,
                 perFrame * 1e3, twoCopies * 1e3, twoCopies > 0 ? perFrame / twoCopies : 0.0);

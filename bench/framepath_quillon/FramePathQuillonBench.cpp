@@ -1,9 +1,11 @@
 // CPU per frame of the program's own work on the legacy frame path: the conversion of a
-// decoded image into the engine's buffer (as ShowThread does it) and a pin's taking of a
-// frame out of it (FrameFeed::Fill: WaitNewerFrame, then CopyFrame), timed directly, the
+// decoded image into the engine's buffer (as ShowThread does it for a pin that waits) and a
+// pin's taking of a frame out of it through the path its FillBuffer runs (FrameFeed::Fill:
+// pacing, WaitNewerFrame, then CopyFrame), timed directly, the
 // library's fetch, decode and resize left out. Compared with two plain copies of the
 // output frame. Then frames per second a pin's reader gets with the acquisition threads
-// running over an unpaced camera.
+// running over an unpaced camera, and the conversions a second a host that takes fewer
+// frames than the camera makes costs.
 #include <time.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "backend_quillon/CCamera.h"
 #include "backend_quillon/CameraDevice.h"
+#include "filter/frames/FrameFeed.h"
 #include "platform/StringTable.h"
 #include "quillon/quillon_sim.h"
 #include "support/Module.h"
@@ -106,23 +109,27 @@ Figures Measure(const Case& c) {
     if (converted != frameBytes) std::fprintf(stderr, "%s: converted %zu of %zu bytes\n", c.label, converted, frameBytes);
     f.convert = LeastSeconds(5, 10, [&](int) { ConvertToRgb24(source, sourceBytes, output, capacity); });
 
-    // A pin's take of a frame. Acquisition is off: the wait ends at once and the copy follows.
-    const std::atomic<bool> never{false};
+    // A pin's take of a frame. Acquisition is off: the wait ends at once and the copy
+    // follows; a feed without a repeat bound, so that it does not pause between repeats.
     std::vector<unsigned char> sample(frameBytes);
+    FrameFeed unbounded(0);
+    unbounded.Start(*camera);
     uint64_t last = 0;
-    auto take = [&] {
-        camera->WaitNewerFrame(last, 1000, never);
-        const uint64_t copied = camera->CopyFrame(sample.data(), int(sample.size()));
+    auto takeFrom = [&](FrameFeed& feed) {
+        const uint64_t copied = feed.Fill(*camera, sample.data(), int(sample.size()), 0);
         const bool fresh = copied > last;
         last = copied;
         return fresh;
     };
-    take();
-    f.copy = LeastSeconds(5, 10, [&](int) { take(); });
+    takeFrom(unbounded);
+    f.copy = LeastSeconds(5, 10, [&](int) { takeFrom(unbounded); });
     f.twoCopies = TwoCopiesSeconds(frameBytes);
 
     // The whole path running: frames per second a reader gets, each a new one.
     camera->Play();
+    FrameFeed feed;
+    feed.Start(*camera);
+    auto take = [&] { return takeFrom(feed); };
     take();
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
@@ -138,6 +145,38 @@ Figures Measure(const Case& c) {
     device.SetResolution(0);
     QuillonSim_SetUnpaced(0);
     return f;
+}
+
+// A pin paced at `hostFps` over a camera at `cameraFps`: the frames it hands on and the
+// frames converted into the engine's buffer, a second.
+void SlowHost(double cameraFps, double hostFps) {
+    QuillonSim_Reset("cameras = 1\n[camera]\nname = Fleetscan.B4\nresolutions = 1920X1080\nresolution = 0\n");
+    QuillonSim_SetFrameRate(cameraFps);
+    CameraDevice& device = CameraDevice::Instance();
+    auto camera = std::make_unique<CCamera>();
+    camera->Init(0);
+    camera->Play();
+    std::vector<unsigned char> sample(std::size_t(camera->FrameBytes()));
+    FrameFeed feed;
+    feed.Start(*camera);
+    const int64_t interval = int64_t(1e7 / hostFps);
+    feed.Fill(*camera, sample.data(), int(sample.size()), interval);
+    const uint64_t writes = device.OutputWrites();
+    const int decodes = QuillonSim_DecodeCalls();
+    const auto start = std::chrono::steady_clock::now();
+    int delivered = 0;
+    double seconds = 0;
+    while (seconds < 3.0) {
+        feed.Fill(*camera, sample.data(), int(sample.size()), interval);
+        ++delivered;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::printf("camera at %.0f fps, one pin at %.0f fps: %.1f frames decoded/s, %.1f handed on/s, %.1f converted/s\n",
+                cameraFps, hostFps, (QuillonSim_DecodeCalls() - decodes) / seconds, delivered / seconds,
+                double(device.OutputWrites() - writes) / seconds);
+    camera->Stop();
+    camera.reset();
+    QuillonSim_SetFrameRate(0);
 }
 
 }  // namespace
@@ -162,6 +201,7 @@ int main() {
                     f.framesPerSecond);
         std::fflush(stdout);
     }
-    std::printf("own = conversion into the engine's buffer + a pin's take (WaitNewerFrame + CopyFrame), CPU per frame; goal: ratio <= 1.5\n");
+    std::printf("own = conversion into the engine's buffer + a pin's take (FrameFeed::Fill), CPU per frame; goal: ratio <= 1.5\n");
+    SlowHost(30, 8);
     return 0;
 }

@@ -2,7 +2,10 @@
 // threads, at the two frame sizes the cameras deliver, the default and a typical strength,
 // for every instruction set this processor runs, with the plain arithmetic for scale.
 // Figures are medians of many frames (the machine may be busy with other work), taken side
-// by side in one run. Usage: sharpen_bench [rounds]
+// by side in one run. Then the sharpening both pins' FillBuffer run for one camera frame:
+// each pin sharpening its own sample on a pool of its own, against the filter's one
+// sharpening of the frame that the second pin copies (FrameSharpener). Usage:
+// sharpen_bench [rounds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "UnsharpMaskReference.h"
+#include "filter/sharpen/FrameSharpener.h"
 #include "filter/sharpen/SharpenPool.h"
 #include "filter/sharpen/UnsharpMask.h"
 
@@ -86,5 +90,51 @@ int main(int argc, char** argv) {
             }, original, std::max(1, rounds / 10));
             std::printf("%-11s %-6.1f %-10s %9.2f\n", "", sigma, "reference", plain);
         }
+
+    // Both pins' samples of one frame, as their FillBuffer hands them on: the raw frame
+    // copied into each sample, then sharpened there.
+    const int threads = SharpenPool::ThreadsForThisMachine();
+    std::printf("\nboth pins, one frame, %d threads a pool, strength 1.0 (ms per camera frame):\n", threads);
+    std::printf("%-11s %14s %14s %8s\n", "frame", "pool per pin", "once a frame", "saving");
+    for (const Frame& frame : kFrames) {
+        const auto original = RandomFrame(frame);
+        std::vector<unsigned char> capture(original.size()), preview(original.size());
+        auto ownPools = [&, first = SharpenPool::Create(threads), second = SharpenPool::Create(threads)] {
+            capture = original;
+            first->Sharpen(capture.data(), frame.width, frame.height, 1.0f, 1.0f, 0);
+            preview = original;
+            second->Sharpen(preview.data(), frame.width, frame.height, 1.0f, 1.0f, 0);
+        };
+        FrameSharpener shared(threads);
+        shared.Join();
+        shared.Join();
+        uint64_t number = 0;
+        auto once = [&] {
+            ++number;
+            capture = original;
+            shared.Apply(number, capture.data(), frame.width, frame.height, true, 1.0f);
+            preview = original;
+            shared.Apply(number, preview.data(), frame.width, frame.height, true, 1.0f);
+        };
+        auto median = [&](auto& work) {
+            work();
+            std::vector<double> ms;
+            for (int i = 0; i < rounds; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                work();
+                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+            return ms[ms.size() / 2];
+        };
+        const double before = median(ownPools);
+        const double after = median(once);
+        if (capture != preview) std::printf("the pins' samples differ\n");
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", frame.width, frame.height);
+        std::printf("%-11s %14.2f %14.2f %7.0f%%\n", size, before, after, before > 0 ? 100.0 * (1 - after / before) : 0.0);
+        shared.Leave();
+        shared.Leave();
+    }
     return 0;
 }

@@ -4,10 +4,14 @@
 // (TEST_DELIVERABLE=Vantorel) it measures again with sharpening switched on through the
 // pin dialog's own controls, and then the process CPU while a slow camera keeps both pins
 // waiting. With --camera-fps it measures only how many samples each pin delivers per
-// distinct camera frame, over a camera described at that rate. Figures are printed against the goals, never asserted: under Wine and on a
-// loaded machine they are indications, not a contract.
+// distinct camera frame, over a camera described at that rate. Both pins ask for the
+// caps' shortest frame interval, as a host that wants the camera's rate does. CPU per
+// camera frame is set against two cold copies of a frame timed in the same process,
+// the floor of what the two pins must do. Figures are printed against the goals, never
+// asserted: under Wine and on a loaded machine they are indications, not a contract.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +56,25 @@ double NowSeconds() {
     return now.QuadPart / frequency;
 }
 
+// Milliseconds of two copies of one frame from memory no cache holds: the median of
+// several rounds over buffers much larger than a processor's caches.
+double TwoColdCopiesMs(size_t frameBytes) {
+    constexpr int kBuffers = 16;  // 16 x 6 MB at 1920x1080, well beyond any last-level cache
+    std::vector<std::vector<unsigned char>> buffers(kBuffers, std::vector<unsigned char>(frameBytes, 1));
+    std::vector<double> rounds;
+    for (int round = 0; round + 4 <= 4 * kBuffers; round += 4) {
+        const int at = round % kBuffers;
+        const double start = NowSeconds();
+        std::memcpy(buffers[at].data(), buffers[(at + 1) % kBuffers].data(), frameBytes);
+        std::memcpy(buffers[(at + 2) % kBuffers].data(), buffers[(at + 3) % kBuffers].data(), frameBytes);
+        rounds.push_back((NowSeconds() - start) * 1000.0);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
+double g_TwoCopiesMs = 0;
+
 void FreeMediaType(AM_MEDIA_TYPE* mt) {
     if (!mt) return;
     if (mt->cbFormat) CoTaskMemFree(mt->pbFormat);
@@ -62,9 +85,9 @@ void FreeMediaType(AM_MEDIA_TYPE* mt) {
 // Chooses width x height among the pin's stream capabilities, before it is connected. A
 // pin whose SetFormat keeps the camera's resolution gets it as the format page sets it:
 // the record's resolution index through IConfigure (a capability's index is the
-// resolution's). A host that asks for the fastest rate (fastest) hands the caps' shortest
-// frame interval with the type, so that only the camera sets the pace.
-bool SelectSize(IPin* pin, int width, int height, bool fastest) {
+// resolution's). The type goes with the caps' shortest frame interval, as a host that wants
+// the camera's rate hands it, so that only the camera sets the pace.
+bool SelectSize(IPin* pin, int width, int height) {
     ComPtr<IAMStreamConfig> config;
     if (!pin || FAILED(pin->QueryInterface(IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()))) return false;
     int count = 0, size = 0;
@@ -76,7 +99,7 @@ bool SelectSize(IPin* pin, int width, int height, bool fastest) {
         VIDEO_STREAM_CONFIG_CAPS caps = {};
         if (config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)) != S_OK || !mt) continue;
         const FrameSize offered = VideoSize(*mt);
-        if (fastest && mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
             reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->AvgTimePerFrame = caps.MinFrameInterval;
         }
         const bool chosen = offered.width == width && offered.height == height && SUCCEEDED(config->SetFormat(mt));
@@ -97,6 +120,20 @@ bool SelectSize(IPin* pin, int width, int height, bool fastest) {
         return SUCCEEDED(configure->SetConfig(&record));
     }
     return false;
+}
+
+// The frame rate of the type the grabber connected with; 0 when it names none.
+double ConnectedFps(ISampleGrabber* grabber) {
+    AM_MEDIA_TYPE mt = {};
+    if (!grabber || FAILED(grabber->GetConnectedMediaType(&mt))) return 0;
+    double fps = 0;
+    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER) && mt.pbFormat) {
+        const REFERENCE_TIME interval = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
+        fps = interval > 0 ? 1e7 / static_cast<double>(interval) : 0;
+    }
+    if (mt.cbFormat) CoTaskMemFree(mt.pbFormat);
+    if (mt.pUnk) mt.pUnk->Release();
+    return fps;
 }
 
 double Rate(long count, double seconds) { return seconds > 0 ? count / seconds : 0; }
@@ -200,8 +237,15 @@ double Report(const char* title, const Span& span, FrameTally& capture, FrameTal
                 Rate(p.distinct, seconds), Rate(p.samples, seconds), p.distinct, p.samples);
     const long delivered = c.samples + p.samples;
     const double perSample = delivered ? span.cpu * 1000.0 / delivered : 0.0;
-    std::printf("  cpu: %.2f s (%.0f %% of one core), %.2f ms per delivered frame\n", span.cpu,
-                seconds > 0 ? 100.0 * span.cpu / seconds : 0.0, perSample);
+    std::printf("  cpu: %.2f s (%.0f %% of one core, %.3f s per s), %.2f ms per delivered frame\n", span.cpu,
+                seconds > 0 ? 100.0 * span.cpu / seconds : 0.0, seconds > 0 ? span.cpu / seconds : 0.0, perSample);
+    // The camera's frames where the simulator counts them, else the capture pin's.
+    const long cameraFrames = span.cameraFrames > 0 ? span.cameraFrames : c.distinct;
+    if (cameraFrames > 0) {
+        const double perFrame = span.cpu * 1000.0 / cameraFrames;
+        std::printf("  cpu per camera frame: %.2f ms, %.1f x two cold copies of a frame (%.2f ms)\n", perFrame,
+                    g_TwoCopiesMs > 0 ? perFrame / g_TwoCopiesMs : 0.0, g_TwoCopiesMs);
+    }
     return perSample;
 }
 
@@ -313,7 +357,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const GUID* category : {&PIN_CATEGORY_CAPTURE, &PIN_CATEGORY_PREVIEW}) {
-        if (!SelectSize(g.FindPin(*category), kWidth, kHeight, o.cameraFps > 0)) {
+        if (!SelectSize(g.FindPin(*category), kWidth, kHeight)) {
             std::fprintf(stderr, "wine_stream: the camera offers no %dx%d\n", kWidth, kHeight);
             return 1;
         }
@@ -328,6 +372,10 @@ int main(int argc, char** argv) {
     preview.SetFrameSize(ConnectedFrameSize(g.previewGrabber.Get()));
     std::printf("wine_stream: %ls, %dx%d RGB24 on both pins, %.0f s per measurement\n", deliverable.file, size.width,
                 size.height, o.seconds);
+    std::printf("  connected at: capture pin %.2f fps, preview pin %.2f fps (the caps' shortest interval)\n",
+                ConnectedFps(g.captureGrabber.Get()), ConnectedFps(g.previewGrabber.Get()));
+    g_TwoCopiesMs = TwoColdCopiesMs(static_cast<size_t>(size.width) * size.height * 3);
+    std::printf("  two cold copies of a frame: %.2f ms\n", g_TwoCopiesMs);
 
     const double cpuAtRun = CpuSeconds();
     const double runAt = NowSeconds();

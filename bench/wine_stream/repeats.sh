@@ -12,7 +12,8 @@ exe="$build/bin/wine_stream_bench.exe"
 source "$root/scripts/xvfb-env"
 start_xvfb || exit 1
 descriptions=$(mktemp -d) || exit 1
-trap 'rm -rf "$descriptions"' EXIT
+# Replaces start_xvfb's handler, so it stops that server as well.
+trap 'rm -rf "$descriptions"; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null' EXIT
 unset PRAXO_SIM_CONFIG QUILLON_SIM_CONFIG
 
 status=0

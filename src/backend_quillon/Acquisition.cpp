@@ -1,5 +1,5 @@
 // Starting and stopping acquisition, its two threads and the conversion of decoded
-// images into the engine's RGB24 buffer.
+// images into the engines' RGB24 buffers, for the engines that take them.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -185,7 +185,12 @@ int CameraDevice::ChangeResolution(int index) {
             // name. The conversion checks the real one per frame.
             try {
                 m_Resize.assign(resizeBytes, 0);
+                platform::AutoLock output(m_OutputLock);
+                m_Newest = nullptr;
+                m_NewestResize.assign(resizeBytes, 0);
             } catch (const std::bad_alloc&) {
+                // Both or neither: ShowThread swaps the two.
+                std::vector<unsigned char>().swap(m_Resize);
                 if (restart) StartAcquisition();
                 return 0;
             }
@@ -202,6 +207,17 @@ int CameraDevice::ChangeResolution(int index) {
 
 bool CameraDevice::PrepareCapture() {
     const int size = std::max(RecvMemSize(), 0);
+    {
+        platform::AutoLock output(m_OutputLock);
+        m_Newest = nullptr;
+        for (FrameOutput& entry : m_Outputs) entry.due = 0;
+        try {
+            m_NewestImage.assign(std::size_t(size) * 3, 0);
+        } catch (const std::bad_alloc&) {
+            std::vector<unsigned char>().swap(m_NewestImage);
+            return false;
+        }
+    }
     platform::AutoLock hold(m_RawLock);
     try {
         m_RawGrab.assign(std::size_t(size), 0);
@@ -218,8 +234,15 @@ bool CameraDevice::PrepareCapture() {
     return true;
 }
 
+// The frames due go into their engines' buffers first: after the end, each engine holds
+// the newest frame, as it would had it waited.
 void CameraDevice::ReleaseCapture() {
     m_Running = false;
+    {
+        platform::AutoLock output(m_OutputLock);
+        DeliverDue();
+        std::vector<unsigned char>().swap(m_NewestImage);
+    }
     platform::AutoLock hold(m_RawLock);
     if (!m_Prepared) return;
     FreeBuffers();
@@ -247,7 +270,7 @@ bool CameraDevice::SetOutput(const void* owner, unsigned char* buffer, int capac
         m_Outputs.erase(found);
         return true;
     }
-    const FrameOutput output{owner, buffer, std::size_t(std::max(capacity, 0)), signal};
+    FrameOutput output{owner, buffer, std::size_t(std::max(capacity, 0)), signal};
     FrameSignal* previous = nullptr;
     if (found == m_Outputs.end()) {
         try {
@@ -257,6 +280,8 @@ bool CameraDevice::SetOutput(const void* owner, unsigned char* buffer, int capac
         }
     } else {
         previous = found->signal;
+        output.waiters = found->waiters;
+        output.due = found->due;
         *found = output;
     }
     if (signal == previous) return true;
@@ -280,8 +305,27 @@ bool CameraDevice::ReplaceOutput(const EngineHold&, const void* owner, FrameSign
 uint64_t CameraDevice::CopyOutput(const EngineHold&, const unsigned char* frame, unsigned char* destination,
                                   std::size_t bytes, const FrameSignal& signal) {
     platform::AutoLock hold(m_OutputLock);
+    for (FrameOutput& output : m_Outputs) {
+        if (output.signal != &signal || output.due == 0) continue;
+        const unsigned char* converted = nullptr;
+        std::size_t converting = 0;
+        Deliver(output, converted, converting);
+    }
     if (destination && frame && bytes > 0) std::memcpy(destination, frame, bytes);
     return signal.Count();
+}
+
+void CameraDevice::Attend(const void* owner, int waits) {
+    platform::AutoLock hold(m_OutputLock);
+    for (FrameOutput& output : m_Outputs) {
+        if (output.owner != owner) continue;
+        output.waiters = std::max(output.waiters + waits, 0);
+        if (waits > 0 && output.due > 0) {
+            const unsigned char* converted = nullptr;
+            std::size_t bytes = 0;
+            Deliver(output, converted, bytes);
+        }
+    }
 }
 
 void CameraDevice::BeginIfRunning(const EngineHold&, FrameSignal& signal) {
@@ -439,29 +483,52 @@ void CameraDevice::ShowThread() {
 }
 
 // The resize reads only ShowThread's own image, so it runs before the output lock. The
-// frame is converted once, into the first output it fits, and copied from there into
-// every other output it fits; each output's signal hears of its own frame only.
+// decoded frame then becomes the newest, swapped with the one before (no copy), and goes
+// into the buffers of the engines that wait: converted once, into the first it fits, and
+// copied from there into the others. The rest have it due: their next wait or copy
+// converts it, so a frame nobody takes costs no conversion.
 void CameraDevice::ConvertFrame() {
-    const unsigned char* source = m_Image.data();
-    std::size_t sourceBytes = m_Image.size();
+    std::vector<unsigned char>* decoded = &m_Image;
+    std::vector<unsigned char>* newest = &m_NewestImage;
     if (const models::EnlargedMode* enlarged = m_Enlarged) {
         if (m_Resize.empty()) return;
         ::ResizeImage(m_Image.data(), m_Resize.data(), enlarged->width, enlarged->height);
-        source = m_Resize.data();
-        sourceBytes = m_Resize.size();
+        decoded = &m_Resize;
+        newest = &m_NewestResize;
     }
     platform::AutoLock hold(m_OutputLock);
+    if (newest->size() != decoded->size()) return;
+    decoded->swap(*newest);
+    m_Newest = newest;
     const unsigned char* converted = nullptr;
     std::size_t bytes = 0;
-    for (const FrameOutput& output : m_Outputs) {
-        if (!converted) {
-            bytes = ConvertToRgb24(source, sourceBytes, output.buffer, output.capacity);
-            if (bytes == 0) continue;
-            converted = output.buffer;
-        } else {
-            if (bytes > output.capacity) continue;
-            std::memcpy(output.buffer, converted, bytes);
-        }
-        if (output.signal) output.signal->Publish();
+    for (FrameOutput& output : m_Outputs) {
+        ++output.due;
+        if (output.waiters > 0) Deliver(output, converted, bytes);
     }
+}
+
+void CameraDevice::Deliver(FrameOutput& output, const unsigned char*& converted, std::size_t& bytes) {
+    const uint64_t frames = output.due;
+    output.due = 0;
+    if (!m_Newest || frames == 0) return;
+    if (!converted) {
+        bytes = ConvertToRgb24(m_Newest->data(), m_Newest->size(), output.buffer, output.capacity);
+        if (bytes == 0) return;
+        converted = output.buffer;
+    } else {
+        if (bytes > output.capacity) return;
+        std::memcpy(output.buffer, converted, bytes);
+    }
+    ++m_OutputWrites;
+    if (output.signal) output.signal->Publish(frames);
+}
+
+void CameraDevice::DeliverDue() {
+    for (FrameOutput& output : m_Outputs) {
+        const unsigned char* converted = nullptr;
+        std::size_t bytes = 0;
+        if (output.due > 0) Deliver(output, converted, bytes);
+    }
+    m_Newest = nullptr;
 }

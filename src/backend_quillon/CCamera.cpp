@@ -260,8 +260,14 @@ bool CCamera::ApplyResolution(const EngineHold& hold, int index) {
 
 int CCamera::FrameBytes() { return m_FrameSize; }
 
+// A frame decoded while nobody waited is converted as the wait begins; while it lasts,
+// each new frame is converted as it comes.
 uint64_t CCamera::WaitNewerFrame(uint64_t lastFrame, uint32_t timeoutMs, const std::atomic<bool>& cancelled) {
-    return m_FrameReady.WaitNewer(lastFrame, timeoutMs, &cancelled);
+    CameraDevice& device = Device();
+    device.Attend(this, 1);
+    const uint64_t newest = m_FrameReady.WaitNewer(lastFrame, timeoutMs, &cancelled);
+    device.Attend(this, -1);
+    return newest;
 }
 
 void CCamera::WakeWaiters() { m_FrameReady.Wake(); }

@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide adapter over the legacy camera library: it supplies the camera name
 // to every call, corrects the resolution list by the model table, adds the enlarged mode,
-// runs acquisition (GrabThread fetches raw frames, ShowThread decodes and converts them
-// into the engine's buffer) and keeps the parameter teams in the INI file.
+// runs acquisition (GrabThread fetches raw frames, ShowThread decodes them and converts
+// each into the buffer of every engine that waits for one; an engine that does not keeps
+// the newest decoded frame due, converted once it asks) and keeps the parameter teams in
+// the INI file.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -169,6 +171,9 @@ public:
         unsigned char* buffer = nullptr;
         std::size_t capacity = 0;
         FrameSignal* signal = nullptr;
+        // Kept by the adapter across updates of the registration:
+        int waiters = 0;       // the engine's waits for a frame going on now
+        uint64_t due = 0;      // frames decoded since the engine's buffer got the newest
     };
     bool SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal);
     // An engine's buffer as it hands it over.
@@ -181,10 +186,17 @@ public:
     // registered for the owner with `signal`, as SetOutput does.
     bool ReplaceOutput(const EngineHold& engine, const void* owner, FrameSignal* signal,
                        const std::function<OutputBuffer()>& exchange);
-    // Copies `bytes` of an engine's frame to `destination` under the output lock; the
-    // signal's count then names the frame copied (frames are published after they are written).
+    // Copies `bytes` of an engine's frame to `destination` under the output lock, after
+    // converting the newest decoded frame into it when one is due; the signal's count then
+    // names the frame copied (frames are published after they are written).
     uint64_t CopyOutput(const EngineHold& engine, const unsigned char* frame, unsigned char* destination,
                         std::size_t bytes, const FrameSignal& signal);
+    // A wait of the owner's engine for a frame begins (+1) or ends (-1). A beginning
+    // converts the frame due, if any, so the wait finds it; while a wait goes on,
+    // ShowThread converts each frame as it comes. Takes only the output lock.
+    void Attend(const void* owner, int waits);
+    // Frames converted or copied into engines' buffers since the adapter was made.
+    uint64_t OutputWrites() const { return m_OutputWrites.load(); }
     // Begins an engine's signal again if acquisition runs. Under the output lock: a loss
     // clears m_Running before it ends the signals there, so a lost camera is never begun again.
     void BeginIfRunning(const EngineHold& engine, FrameSignal& signal);
@@ -214,6 +226,11 @@ private:
     void GrabThread();
     void ShowThread();
     void ConvertFrame();
+    // Under m_OutputLock: the newest decoded frame into `output`, published with the frames
+    // it did not take; `converted` and `bytes` carry a frame already converted this pass.
+    void Deliver(FrameOutput& output, const unsigned char*& converted, std::size_t& bytes);
+    // Under m_OutputLock: every frame due is converted, then the newest decoded frame goes.
+    void DeliverDue();
     void WriteResolutionKey();
 
     // Ended events: set by a thread that ends because of a stop, not after a loss.
@@ -232,6 +249,12 @@ private:
     // process may hold several filters, each streaming from the one camera.
     std::vector<FrameOutput> m_Outputs;
     std::vector<unsigned char> m_Resize;  // header + the enlarged frame, kept once made
+    // The newest decoded (or enlarged) frame, swapped in by ShowThread, under m_OutputLock:
+    // the twins of m_Image and m_Resize, and which of them holds it (null: none).
+    std::vector<unsigned char> m_NewestImage;
+    std::vector<unsigned char> m_NewestResize;
+    const std::vector<unsigned char>* m_Newest = nullptr;
+    std::atomic<uint64_t> m_OutputWrites{0};
     int m_RecvSize = 0;
     bool m_NewRaw = false;                // under m_RawLock
     // The enlarged mode on (a row of the model table, with its size), or null.

@@ -173,6 +173,8 @@ protected:
         m_Device.SetName(m_Device.DeviceName(0));
         m_Output.assign(capacity, kUntouched);
         m_Device.SetOutput(this, m_Output.data(), static_cast<int>(capacity), &m_Signal);
+        // A pin of this engine waits throughout: every frame is converted as it comes.
+        m_Device.Attend(this, 1);
         QuillonSim_ClearCallLog();
     }
     void TearDown() override {
@@ -210,6 +212,9 @@ TEST_F(AcquisitionTest, StartAndStopRunBothThreadsOnce) {
     {
         platform::AutoLock hold(m_Probe.RawLock());
         EXPECT_EQ(std::size_t(size), m_Probe.RawReady().size());
+    }
+    {
+        platform::AutoLock hold(m_Probe.OutputLock());
         EXPECT_EQ(std::size_t(size) * 3, m_Probe.Image().size());
     }
     ASSERT_TRUE(WaitFrames(2));
@@ -365,6 +370,8 @@ TEST_F(AcquisitionTest, EachOutputGetsOnlyTheFramesThatFitIt) {
     int fitsOwner = 0, afterOwner = 0;
     m_Device.SetOutput(&fitsOwner, fits.data(), int(fits.size()), &fitsSignal);
     m_Device.SetOutput(&afterOwner, after.data(), int(after.size()), &afterSignal);
+    m_Device.Attend(&fitsOwner, 1);
+    m_Device.Attend(&afterOwner, 1);
     m_Device.ToggleCapture();
     EXPECT_TRUE(WaitUntil([&] { return fitsSignal.Count() >= 2; }));
     m_Device.ToggleCapture();
@@ -420,6 +427,9 @@ TEST_F(AcquisitionTest, AResolutionChangeWhileAcquiringRestartsAtTheNewSize) {
     {
         platform::AutoLock hold(m_Probe.RawLock());
         EXPECT_EQ(std::size_t(largeSize), m_Probe.RawGrab().size());
+    }
+    {
+        platform::AutoLock hold(m_Probe.OutputLock());
         EXPECT_EQ(std::size_t(largeSize) * 3, m_Probe.Image().size());
     }
     const uint64_t seen = m_Signal.Count();

@@ -24,10 +24,11 @@ public:
     const std::vector<unsigned char>& RawGrab() const { return m_Device.m_RawGrab; }
     const std::vector<unsigned char>& RawReady() const { return m_Device.m_RawReady; }
     const std::vector<unsigned char>& RawShow() const { return m_Device.m_RawShow; }
-    const std::vector<unsigned char>& Image() const { return m_Device.m_Image; }
 
-    // Held while a test reads an output buffer of its own that the frame path writes.
+    // Held while a test reads an output buffer of its own that the frame path writes, and
+    // while it reads the decoded image, which ShowThread swaps with the newest under it.
     platform::Lock& OutputLock() { return m_Device.m_OutputLock; }
+    const std::vector<unsigned char>& Image() const { return m_Device.m_Image; }
 
 private:
     CameraDevice& m_Device;

@@ -1,6 +1,7 @@
 // The legacy engine's contract with the shared filter code, over the simulated camera.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -203,6 +204,45 @@ TEST_F(EngineTest, FramesComeAtTheCameraRate) {
     for (int i = 0; i < 10; ++i) reader.Next(frame.data(), int(frame.size()));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(800));
+    m_Camera->Stop();
+}
+
+// A host that takes fewer frames than the camera makes: the frames that come while no pin
+// of the engine waits are decoded but not converted into its buffer, and the next wait
+// finds the newest of them at once, numbered as if each had been converted.
+TEST_F(EngineTest, FramesNobodyWaitsForAreNotConvertedAndTheNextWaitGetsTheNewest) {
+    Make(kSmall);
+    QuillonSim_SetFrameRate(20);
+    ASSERT_EQ(1, m_Camera->Init(0));
+    ASSERT_EQ(1, m_Camera->Play());
+    std::vector<unsigned char> frame(64 * 32 * 3);
+    const std::atomic<bool> notCancelled{false};
+    const uint64_t first = m_Camera->WaitNewerFrame(m_Camera->CopyFrame(nullptr, 0), 5000, notCancelled);
+    ASSERT_EQ(first, m_Camera->CopyFrame(frame.data(), int(frame.size())));
+    const int firstCounter = CounterOf(frame, 64, 32);
+    ASSERT_GE(firstCounter, 0);
+
+    const uint64_t writes = Device().OutputWrites();
+    const int decodes = QuillonSim_DecodeCalls();
+    ASSERT_TRUE(WaitUntil([&] { return QuillonSim_DecodeCalls() >= decodes + 4; }));
+    EXPECT_EQ(writes, Device().OutputWrites()) << "frames nobody waited for were converted";
+
+    // No frame comes during the wait: the one it gets is there before it begins.
+    QuillonSim_HoldDecode(1);
+    // Released before the engine goes, also when the test fails: its stop joins the decoder.
+    struct Release {
+        ~Release() { QuillonSim_HoldDecode(0); }
+    } release;
+    const int held = QuillonSim_DecodeCalls();
+    ASSERT_TRUE(WaitUntil([&] { return QuillonSim_DecodeCalls() > held; }));
+    const uint64_t newest = m_Camera->WaitNewerFrame(first, 2000, notCancelled);
+    ASSERT_GT(newest, first) << "the wait did not find the frame that came before it";
+    ASSERT_EQ(newest, m_Camera->CopyFrame(frame.data(), int(frame.size())));
+    const int newestCounter = CounterOf(frame, 64, 32);
+    EXPECT_GE(newestCounter, firstCounter + 4) << "the wait got an older frame than the newest";
+    EXPECT_EQ(uint64_t(newestCounter - firstCounter), newest - first) << "the frame numbers skip differently";
+    EXPECT_EQ(writes + 1, Device().OutputWrites()) << "one conversion for the frames that came meanwhile";
+    QuillonSim_HoldDecode(0);
     m_Camera->Stop();
 }
 

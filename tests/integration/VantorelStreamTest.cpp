@@ -254,6 +254,50 @@ TEST_F(VantorelStream, SharpeningFromThePinDialogChangesTheFrameExactlyAsUnsharp
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
 }
 
+// Both pins of the filter hand on the camera's frames sharpened while it streams, each
+// frame as UnsharpMask makes it of the raw frame, byte for byte on either pin. The camera's
+// loss leaves its last frame, sharpened live, on both pins; switched off, the same frame
+// comes again as it was taken.
+TEST_F(VantorelStream, BothPinsHandOnEachFrameSharpenedAsUnsharpMaskMakesIt) {
+    FrameKeeper capture, preview;
+    CaptureGraph graph;
+    ASSERT_EQ(graph.Create(), S_OK);
+    ASSERT_EQ(AskForShortestInterval(graph.FindPin(PIN_CATEGORY_CAPTURE)), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_CAPTURE, nullptr)));
+    ASSERT_TRUE(SUCCEEDED(graph.captureGrabber->SetCallback(&capture, 0)));
+    ASSERT_TRUE(SUCCEEDED(graph.RenderPin(PIN_CATEGORY_PREVIEW, nullptr)));
+    ASSERT_TRUE(SUCCEEDED(graph.previewGrabber->SetCallback(&preview, 0)));
+    ASSERT_EQ(graph.DropClock(), S_OK);
+    Watchdog watchdog("both pins sharpening", 60);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_FALSE(capture.SampleAfter(3, 20000).empty());
+    ASSERT_FALSE(preview.SampleAfter(3, 20000).empty());
+    HWND dialog = ShownPinDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(SetSharpening(dialog, true, 10));  // strength 1.0
+    // Fresh frames, sharpened as they come, on both pins.
+    ASSERT_FALSE(capture.SampleAfter(capture.Count() + 5, 5000).empty());
+    ASSERT_FALSE(preview.SampleAfter(preview.Count() + 5, 5000).empty());
+
+    QuillonSim_RemoveCamera(0);
+    const std::vector<BYTE> sharpenedCapture = capture.SampleAfter(capture.Count() + 3, 6000);
+    const std::vector<BYTE> sharpenedPreview = preview.SampleAfter(preview.Count() + 3, 6000);
+    ASSERT_EQ(static_cast<long>(sharpenedCapture.size()), kFrameBytes);
+    ASSERT_EQ(capture.SampleAfter(capture.Count(), 5000), sharpenedCapture) << "the picture still moves";
+
+    ASSERT_TRUE(SetSharpening(dialog, false, 10));
+    const std::vector<BYTE> plain = capture.SampleAfter(capture.Count() + 2, 5000);
+    ASSERT_EQ(static_cast<long>(plain.size()), kFrameBytes);
+    EXPECT_TRUE(preview.SampleAfter(preview.Count() + 2, 5000) == plain) << "the pins show different frames";
+
+    std::vector<BYTE> expected = plain;
+    ASSERT_EQ(UnsharpMask(expected.data(), kWidth, kHeight, 1.0f, 1.0f, 0), 1);
+    ASSERT_NE(expected, plain) << "strength 1.0 changes nothing in this picture";
+    EXPECT_TRUE(sharpenedCapture == expected) << "the capture pin's frame is not the sharpened one";
+    EXPECT_TRUE(sharpenedPreview == expected) << "the preview pin's frame is not the sharpened one";
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+}
+
 TEST_F(VantorelStream, CameraLostMidStreamKeepsTheGraphOnTheLastFrameAndStopsWithinOneSecond) {
     SampleRecorder capture(400), preview;
     CaptureGraph graph;

@@ -14,6 +14,7 @@
 #include "dshow/Filter.h"
 #include "filter/engine/CameraEngine.h"
 #include "filter/com/StandardControls.h"
+#include "filter/sharpen/FrameSharpener.h"
 
 class OutPushPin;
 
@@ -32,6 +33,8 @@ public:
     int OwnPinCount() const { return static_cast<int>(m_Pins.size()); }
     OutPushPin* OwnPin(int index) const;
     CameraEngine* Camera() const { return m_Camera.get(); }
+    // The one sharpening of each of the engine's frames, shared by the pins' streams.
+    FrameSharpener& Sharpener() { return m_Sharpener; }
 
 private:
     // An interface object whose IUnknown acts on the filter.
@@ -71,11 +74,12 @@ private:
     void CreatePin(LPCWSTR name, const GUID& category);
 
     // Destroyed in reverse: the camera before the pin list, after the pins (which the
-    // destructor deletes first), and everything before CSource.
+    // destructor deletes first), the sharpening after both, and everything before CSource.
     Marker m_Marker{this};
     Pages m_Pages{this};
     MiscFlags m_MiscFlags{this};
     OverlayNotify m_OverlayNotify{this};
+    FrameSharpener m_Sharpener;
     std::vector<std::unique_ptr<OutPushPin>> m_Pins;
     std::unique_ptr<CameraEngine> m_Camera = MakeCameraEngine();
     StandardControls m_StandardControls{this};  // holds a share of the camera of its own

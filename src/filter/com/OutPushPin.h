@@ -25,7 +25,6 @@
 #include "filter/frames/FrameFeed.h"
 #include "filter/frames/StreamClock.h"
 #include "filter/frames/StreamControl.h"
-#include "filter/sharpen/SharpenPool.h"
 
 class CameraEngine;
 class CaptureFilter;
@@ -149,9 +148,9 @@ private:
     // Which samples the host's stream-control requests let through; the pin keeps filling
     // from the camera while they are held back, so the first one let through is current.
     StreamControl m_StreamControl;
-    // Sharpens this stream's frames from OnThreadCreate to OnThreadDestroy when the
-    // deliverable sharpens; used by the streaming thread only.
-    std::unique_ptr<SharpenPool> m_SharpenPool;
+    // This stream shares the filter's sharpening from OnThreadCreate to OnThreadDestroy
+    // when the deliverable sharpens; the streaming thread's own.
+    bool m_SharpenJoined = false;
 
     // This pin's start of the pin-hosted dialog; the filter's other pin ends it too.
     HostedDialog m_HostedDialog;

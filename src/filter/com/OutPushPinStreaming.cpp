@@ -12,7 +12,6 @@
 #include "filter/dialogs/SettingDialog.h"
 #include "filter/engine/CameraEngine.h"
 #include "filter/sharpen/SharpenSwitch.h"
-#include "filter/sharpen/UnsharpMask.h"
 #include "platform/Clock.h"
 #include "platform/ModuleValues.h"
 
@@ -48,9 +47,11 @@ HRESULT OutPushPin::OnThreadCreate() {
         // Makes the engine re-apply the saved parameter team and refresh its kept record.
         CameraConfig discarded;
         m_Camera->GetConfig(&discarded);
-        // Made once per stream, not per frame; without one, frames sharpen on this thread.
-        if (ActiveProfile().sharpenFrames && !m_SharpenPool)
-            m_SharpenPool = SharpenPool::Create(SharpenPool::ThreadsForThisMachine());
+        // The filter's streams share one sharpening of each frame and one worker pool.
+        if (ActiveProfile().sharpenFrames && !m_SharpenJoined) {
+            m_pOwner->Sharpener().Join();
+            m_SharpenJoined = true;
+        }
         m_Clock.Start(platform::TickCount());
         m_Feed.Start(*m_Camera);
         return S_OK;
@@ -96,18 +97,17 @@ HRESULT OutPushPin::FillBuffer(IMediaSample* pSample) {
     BYTE* buffer = nullptr;
     if (FAILED(pSample->GetPointer(&buffer))) buffer = nullptr;
     const long capacity = std::max<long>(pSample->GetSize(), 0);
-    if (buffer) m_Feed.Fill(*m_Camera, buffer, static_cast<int>(capacity), SampleInterval());
+    const uint64_t frame = buffer ? m_Feed.Fill(*m_Camera, buffer, static_cast<int>(capacity), SampleInterval()) : 0;
     BITMAPINFOHEADER header = {};
     m_Camera->GetImageInfo(&header);
     const long copied = buffer ? std::min<long>(capacity, static_cast<long>(header.biSizeImage)) : 0;
 
-    if (ActiveProfile().sharpenFrames && g_SharpenFrames && copied > 0 &&
+    // The switch as read now decides for a frame no pin has handed on yet, and for one this
+    // pin hands on again.
+    if (ActiveProfile().sharpenFrames && copied > 0 && header.biWidth > 0 && header.biHeight > 0 &&
         static_cast<long long>(header.biWidth) * header.biHeight * 3 <= copied) {
-        const float strength = g_SharpenStrength;  // one value for sigma and amount
-        if (m_SharpenPool)
-            m_SharpenPool->Sharpen(buffer, header.biWidth, header.biHeight, strength, strength, 0);
-        else
-            UnsharpMask(buffer, header.biWidth, header.biHeight, strength, strength, 0);
+        m_pOwner->Sharpener().Apply(frame, buffer, header.biWidth, header.biHeight, g_SharpenFrames != 0,
+                                    g_SharpenStrength, m_Feed.Repeated());
     }
 
     pSample->SetActualDataLength(copied);
@@ -131,7 +131,11 @@ HRESULT OutPushPin::OnThreadDestroy() {
             m_Camera->Stop();
             m_Camera->UnInit();
         }
-        m_SharpenPool.reset();  // joins its workers
+        // The last of the filter's streams to end joins the pool's workers.
+        if (m_SharpenJoined) {
+            m_pOwner->Sharpener().Leave();
+            m_SharpenJoined = false;
+        }
         if (EndOwnDialog()) SettingDialog::SetPending(true);
         return S_OK;
     });

@@ -17,10 +17,11 @@ public:
     FrameSignal(const FrameSignal&) = delete;
     FrameSignal& operator=(const FrameSignal&) = delete;
 
-    // A converted frame is ready: counts it and wakes every waiter.
-    void Publish() {
+    // A converted frame is ready: counts it, with the `frames` - 1 before it that nobody
+    // took (each frame the camera made keeps its number), and wakes every waiter.
+    void Publish(uint64_t frames = 1) {
         std::lock_guard<std::mutex> hold(m_Mutex);
-        ++m_Count;
+        m_Count += frames;
         m_Changed.notify_all();
     }
 

@@ -34,6 +34,8 @@ public:
     void Resume();
 
     uint64_t LastFrame() const { return m_LastFrame; }
+    // The last Fill handed on the frame before it again.
+    bool Repeated() const { return m_Repeated; }
 
 private:
     const uint32_t m_RepeatAfterMs;

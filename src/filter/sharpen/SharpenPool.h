@@ -2,7 +2,7 @@
 // Sharpens a stream's frames on several threads: the caller's own and up to three workers
 // started with the pool and joined when it goes. Each frame is cut into row bands, one per
 // thread, with the bytes of UnsharpMask on one thread. Workers sleep between frames.
-// One streaming thread uses a pool at a time; each stream has a pool of its own.
+// One thread uses a pool at a time; the streams of a filter share one (FrameSharpener).
 #include <condition_variable>
 #include <memory>
 #include <mutex>
