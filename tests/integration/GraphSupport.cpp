@@ -12,6 +12,7 @@
 #include "praxo/praxo_sim.h"
 #include "quillon/quillon_sim.h"
 #include "settings_quillon/SettingsIds.h"
+#include "support/Simulator.h"
 
 #include <commctrl.h>
 
@@ -23,6 +24,25 @@ namespace integration {
 
 const CLSID kCaptureFilterClsid = {0xB6BF98CF, 0xC455, 0x44F4, {0x95, 0x59, 0x87, 0x3C, 0x13, 0xC1, 0xF8, 0x1E}};
 const wchar_t* FriendlyName() { return support::TestedDeliverable().friendlyName; }
+
+std::vector<std::string> DeliverableCallLog() {
+    std::string text;
+    if (support::TestedDeliverable().vantorel) {
+        text.resize(std::size_t(QuillonSim_GetCallLog(nullptr, 0)) + 1);
+        QuillonSim_GetCallLog(&text[0], int(text.size()));
+    } else {
+        text.resize(std::size_t(PraxoSim_GetCallLog(nullptr, 0)) + 1);
+        PraxoSim_GetCallLog(&text[0], int(text.size()));
+    }
+    return support::SplitLines(text.c_str());
+}
+
+void ClearDeliverableCallLog() {
+    if (support::TestedDeliverable().vantorel)
+        QuillonSim_ClearCallLog();
+    else
+        PraxoSim_ClearCallLog();
+}
 
 namespace {
 

@@ -30,6 +30,10 @@ namespace integration {
 extern const CLSID kCaptureFilterClsid;
 // The device name of the deliverable under test (support::TestedDeliverable).
 const wchar_t* FriendlyName();
+// The call log of the simulator behind the deliverable under test, one entry per call,
+// and its clearing.
+std::vector<std::string> DeliverableCallLog();
+void ClearDeliverableCallLog();
 
 using support::ComApartment;
 using support::PrepareSettings;

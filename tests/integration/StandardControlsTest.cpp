@@ -49,24 +49,8 @@ void UseCamera(bool lacking) {
     WriteUserSettings("[p]\r\nSetRes=0\r\n");
 }
 
-std::vector<std::string> CallLog() {
-    std::string text;
-    if (Vantorel()) {
-        text.resize(size_t(QuillonSim_GetCallLog(nullptr, 0)) + 1);
-        QuillonSim_GetCallLog(&text[0], int(text.size()));
-    } else {
-        text.resize(size_t(PraxoSim_GetCallLog(nullptr, 0)) + 1);
-        PraxoSim_GetCallLog(&text[0], int(text.size()));
-    }
-    return support::SplitLines(text.c_str());
-}
-
-void ClearCallLog() {
-    if (Vantorel())
-        QuillonSim_ClearCallLog();
-    else
-        PraxoSim_ClearCallLog();
-}
+std::vector<std::string> CallLog() { return integration::DeliverableCallLog(); }
+void ClearCallLog() { integration::ClearDeliverableCallLog(); }
 
 // Every call of the log that writes a camera setting.
 int CameraWrites() {

@@ -242,12 +242,13 @@ bool CaptureSession::NextFrame(Frame& frame, Clock::time_point until) {
     }
 }
 
-void CaptureSession::CheckEvents() {
+bool TakeGraphEvents(IMediaEvent& events) {
     long code = 0;
     LONG_PTR p1 = 0, p2 = 0;
-    while (m_Events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+    bool end = false;
+    while (events.GetEvent(&code, &p1, &p2, 0) == S_OK) {
         const LONG_PTR result = p1;
-        m_Events->FreeEventParams(code, p1, p2);
+        events.FreeEventParams(code, p1, p2);
         switch (code) {
         case EC_ERRORABORT:
         case EC_ERRORABORTEX:
@@ -256,10 +257,20 @@ void CaptureSession::CheckEvents() {
             throw HrError("streaming (stream stopped)", static_cast<HRESULT>(result));
         case EC_DEVICE_LOST:
             throw ToolError("the device was lost while streaming");
+        case EC_USERABORT:
+        case EC_COMPLETE:
+            end = true;
+            break;
         default:
             break;
         }
     }
+    return end;
+}
+
+void CaptureSession::CheckEvents() {
+    // A recording ends by its own clock, not by the graph's end.
+    TakeGraphEvents(*m_Events.Get());
 }
 
 std::optional<PinStats> CaptureSession::PreviewStats() const {

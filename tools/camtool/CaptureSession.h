@@ -126,4 +126,8 @@ private:
 
 double ProcessCpuSeconds();
 
+// Takes the graph's pending events: throws on those that end the stream in error, and
+// answers true when one asks to end it (the renderer's window closed, the stream done).
+bool TakeGraphEvents(IMediaEvent& events);
+
 } // namespace camtool

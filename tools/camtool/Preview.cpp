@@ -205,31 +205,7 @@ public:
     }
 
     // True when the graph asks to end (the renderer's own window closed); throws on errors.
-    bool EndRequested() {
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        bool end = false;
-        while (m_Events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
-            const LONG_PTR result = p1;
-            m_Events->FreeEventParams(code, p1, p2);
-            switch (code) {
-            case EC_ERRORABORT:
-            case EC_ERRORABORTEX:
-                throw HrError("streaming", static_cast<HRESULT>(result));
-            case EC_STREAM_ERROR_STOPPED:
-                throw HrError("streaming (stream stopped)", static_cast<HRESULT>(result));
-            case EC_DEVICE_LOST:
-                throw ToolError("the device was lost while streaming");
-            case EC_USERABORT:
-            case EC_COMPLETE:
-                end = true;
-                break;
-            default:
-                break;
-            }
-        }
-        return end;
-    }
+    bool EndRequested() { return TakeGraphEvents(*m_Events.Get()); }
 
 private:
     // First: the graph's filters may call it until the last of them is gone.
