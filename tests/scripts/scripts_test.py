@@ -168,6 +168,7 @@ class TestIncludesPointDown(unittest.TestCase):
         "src/settings_praxo": {"dialogs", "engine"},
         "src/settings_quillon": {"dialogs", "sharpen", "engine"},
         "src/convert": set(),
+        "src/mediasource": {"formats", "sharpen", "engine"},
         "src/platform": set(),
         "src/dshow": set(),
     }
