@@ -169,6 +169,7 @@ class TestIncludesPointDown(unittest.TestCase):
         "src/settings_quillon": {"dialogs", "sharpen", "engine"},
         "src/convert": set(),
         "src/mediasource": {"formats", "sharpen", "engine"},
+        "src/kscontrols": {"engine"},
         "src/platform": set(),
         "src/dshow": set(),
     }

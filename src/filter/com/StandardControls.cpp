@@ -4,6 +4,7 @@
 
 #include "dshow/ComBoundary.h"
 #include "dshow/Unknown.h"
+#include "filter/engine/StandardProperties.h"
 
 using camera_controls::Property;
 using camera_controls::Range;
@@ -21,24 +22,19 @@ HRESULT ResultCode(Result result) {
     return E_FAIL;
 }
 
-// The video processing amplifier's properties this filter maps; false for any other.
+namespace ids = camera_controls::standard_id;
+static_assert(ids::kBrightness == VideoProcAmp_Brightness && ids::kContrast == VideoProcAmp_Contrast &&
+              ids::kSaturation == VideoProcAmp_Saturation && ids::kSharpness == VideoProcAmp_Sharpness &&
+              ids::kGamma == VideoProcAmp_Gamma && ids::kWhiteBalance == VideoProcAmp_WhiteBalance &&
+              ids::kGain == VideoProcAmp_Gain && ids::kExposure == CameraControl_Exposure,
+              "the standard ids are the interfaces' own");
+
 bool ProcAmpProperty(LONG id, Property* property) {
-    switch (id) {
-    case VideoProcAmp_Brightness: *property = Property::Brightness; return true;
-    case VideoProcAmp_Contrast: *property = Property::Contrast; return true;
-    case VideoProcAmp_Saturation: *property = Property::Saturation; return true;
-    case VideoProcAmp_Sharpness: *property = Property::Sharpness; return true;
-    case VideoProcAmp_Gamma: *property = Property::Gamma; return true;
-    case VideoProcAmp_WhiteBalance: *property = Property::WhiteBalance; return true;
-    case VideoProcAmp_Gain: *property = Property::Gain; return true;
-    default: return false;
-    }
+    return camera_controls::StandardProperty(camera_controls::StandardSet::VideoProcAmp, id, *property);
 }
 
 bool CameraProperty(LONG id, Property* property) {
-    if (id != CameraControl_Exposure) return false;
-    *property = Property::Exposure;
-    return true;
+    return camera_controls::StandardProperty(camera_controls::StandardSet::CameraControl, id, *property);
 }
 
 }  // namespace
