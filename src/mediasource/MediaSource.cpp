@@ -7,6 +7,8 @@
 
 #include "dshow/ComBoundary.h"
 #include "filter/engine/CameraEngine.h"
+#include "kscontrols/KsProperty.h"
+#include "mediasource/Factory.h"
 #include "platform/ModuleValues.h"
 
 namespace mediasource {
@@ -83,6 +85,8 @@ void MediaSource::Events::CameraLost() {
 
 // ---- the source -------------------------------------------------------------------------
 
+CUnknown* CreateMediaSource(LPUNKNOWN outer, HRESULT* phr) { return MediaSource::CreateInstance(outer, phr); }
+
 CUnknown* MediaSource::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
     MediaSource* source = nullptr;
     HRESULT hr = outer ? CLASS_E_NOAGGREGATION : S_OK;
@@ -118,6 +122,7 @@ HRESULT MediaSource::Init() {
     HRESULT hr = MFCreateEventQueue(m_Queue.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
     m_Core = std::make_shared<StreamCore>(MakeCameraEngine(), CurrentCameraDevice(), m_Events);
+    m_Controls = MakeCameraControls();
 
     StreamDescriptor* descriptor = nullptr;
     hr = StreamDescriptor::Create(m_Core, &descriptor);
@@ -162,7 +167,7 @@ STDMETHODIMP MediaSource::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
         riid == __uuidof(IMFMediaEventGenerator))
         return GetInterface(static_cast<IMFMediaSourceEx*>(this), ppv);
     if (riid == __uuidof(IMFGetService)) return GetInterface(static_cast<IMFGetService*>(this), ppv);
-    if (riid == IID_IKsControl) return GetInterface(static_cast<IKsControl*>(this), ppv);
+    if (riid == __uuidof(IKsControl)) return GetInterface(static_cast<IKsControl*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -304,9 +309,13 @@ STDMETHODIMP MediaSource::GetService(REFGUID, REFIID, LPVOID* ppv) {
     return MF_E_UNSUPPORTED_SERVICE;
 }
 
-STDMETHODIMP MediaSource::KsProperty(PKSPROPERTY, ULONG, LPVOID, ULONG, ULONG* returned) {
-    if (returned) *returned = 0;
-    return HRESULT_FROM_WIN32(ERROR_SET_NOT_FOUND);
+STDMETHODIMP MediaSource::KsProperty(PKSPROPERTY property, ULONG propertyLength, LPVOID data, ULONG dataLength,
+                                     ULONG* returned) {
+    return ComBoundary([&]() -> HRESULT {
+        platform::AutoLock hold(m_Lock);
+        if (FAILED(Alive())) return MF_E_SHUTDOWN;
+        return kscontrols::KsProperty(*m_Controls, property, propertyLength, data, dataLength, returned);
+    });
 }
 
 STDMETHODIMP MediaSource::KsMethod(PKSMETHOD, ULONG, LPVOID, ULONG, ULONG* returned) {

@@ -10,12 +10,12 @@
 #include <windows.h>
 #include <mfidl.h>
 #include <mfapi.h>
-#include <ks.h>
 
 #include <memory>
 
 #include "dshow/ComPtr.h"
 #include "dshow/Unknown.h"
+#include "filter/engine/CameraControls.h"
 #include "mediasource/MfDefinitions.h"
 #include "mediasource/StreamCore.h"
 #include "platform/Lock.h"
@@ -203,6 +203,8 @@ private:
     ComPtr<IMFPresentationDescriptor> m_Descriptor;
     ComPtr<MediaStream> m_Stream;
     ComPtr<IUnknown> m_D3DManager;
+    // The standard control sets of IKsControl, over the build's camera controls.
+    std::unique_ptr<camera_controls::CameraControls> m_Controls;
 };
 
 }  // namespace mediasource

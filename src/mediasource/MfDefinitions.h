@@ -1,8 +1,10 @@
 #pragma once
 // Media Foundation names this toolchain's headers lack: the device-stream attributes a
-// Frame Server client reads, and IMFMediaStream2. Values as the system's headers give them.
+// Frame Server client reads, IMFMediaStream2, and the user-mode IKsControl (ks.h declares
+// it for drivers only). Values as the system's headers give them.
 #include <windows.h>
 #include <mfidl.h>
+#include <ks.h>
 
 namespace mediasource {
 
@@ -30,4 +32,20 @@ public:
     virtual HRESULT STDMETHODCALLTYPE GetStreamState(MF_STREAM_STATE* value) = 0;
 };
 __CRT_UUID_DECL(IMFMediaStream2, 0xc5bc37d6, 0x75c7, 0x46a1, 0xa1, 0x32, 0x81, 0xb5, 0xf7, 0x23, 0xc2, 0x0f)
+#endif
+
+#ifndef _IKsControl_
+#define _IKsControl_
+// {28F54685-06FD-11D2-B27A-00A0C9223196}
+MIDL_INTERFACE("28f54685-06fd-11d2-b27a-00a0c9223196")
+IKsControl : public IUnknown {
+public:
+    virtual HRESULT STDMETHODCALLTYPE KsProperty(PKSPROPERTY property, ULONG propertyLength, LPVOID data,
+                                                 ULONG dataLength, ULONG* returned) = 0;
+    virtual HRESULT STDMETHODCALLTYPE KsMethod(PKSMETHOD method, ULONG methodLength, LPVOID data, ULONG dataLength,
+                                               ULONG* returned) = 0;
+    virtual HRESULT STDMETHODCALLTYPE KsEvent(PKSEVENT event, ULONG eventLength, LPVOID data, ULONG dataLength,
+                                              ULONG* returned) = 0;
+};
+__CRT_UUID_DECL(IKsControl, 0x28f54685, 0x06fd, 0x11d2, 0xb2, 0x7a, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96)
 #endif
