@@ -43,7 +43,7 @@ public:
         int64_t time;
         int64_t duration;
         bool discontinuity;
-        void* token;
+        int token;  // the request's value, -1 for none
         std::vector<uint8_t> data;
     };
 
@@ -56,7 +56,7 @@ public:
     void Delivered(const DeliveredSample& s) override {
         std::lock_guard<std::mutex> hold(m_Lock);
         Sample got{s.frame, -1, s.bytes, s.time, s.duration, s.discontinuity,
-                   s.token && *s.token ? s.token->get() : nullptr, std::vector<uint8_t>(s.data, s.data + s.bytes)};
+                   s.token && *s.token ? *static_cast<int*>(s.token->get()) : -1, std::vector<uint8_t>(s.data, s.data + s.bytes)};
         if (rgb24Width > 0) got.counter = CounterOfTopDownRgb24(got.data, rgb24Width, rgb24Height);
         m_Samples.push_back(std::move(got));
         m_Changed.notify_all();
@@ -194,12 +194,7 @@ TEST_F(StreamCoreTest, EachRequestGetsTheNextNewFrameWithItsToken) {
             EXPECT_EQ(samples[i - 1].counter + 1, samples[i].counter);
             EXPECT_GE(samples[i].time, samples[i - 1].time);
         }
-        if (i < 4) {
-            ASSERT_NE(nullptr, samples[i].token);
-            EXPECT_EQ(int(i), *static_cast<int*>(samples[i].token));
-        } else {
-            EXPECT_EQ(nullptr, samples[i].token);
-        }
+        EXPECT_EQ(i < 4 ? int(i) : -1, samples[i].token);
     }
     EXPECT_EQ(0u, core->PendingRequests());
     EXPECT_EQ("started 0 fromStopped", events.Notes().front());
