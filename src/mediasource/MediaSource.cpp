@@ -35,7 +35,7 @@ void MediaSource::Events::Started(int64_t position, bool fromStopped, bool seek)
         sourceQueue->QueueEventParamUnk(streamWasActive ? MEUpdatedStream : MENewStream, GUID_NULL, S_OK, stream);
         streamWasActive = true;
     }
-    streamActive = streamSelected;
+    streamActive = streamSelected.load();
     (void)fromStopped;
     QueueWithTime(sourceQueue.Get(), seek ? MESourceSeeked : MESourceStarted, position);
     if (streamActive) QueueWithTime(streamQueue.Get(), seek ? MEStreamSeeked : MEStreamStarted, position);

@@ -11,6 +11,7 @@
 #include <mfidl.h>
 #include <mfapi.h>
 
+#include <atomic>
 #include <memory>
 
 #include "dshow/ComPtr.h"
@@ -183,9 +184,10 @@ private:
         ComPtr<IMFMediaEventQueue> sourceQueue;
         ComPtr<IMFMediaEventQueue> streamQueue;
         IMFMediaStream* stream = nullptr;  // the stream object, which the source owns
-        bool streamSelected = true;  // as the last Start's descriptor says
-        bool streamWasActive = false;
-        bool streamActive = false;
+        // Also set through the stream's own state (IMFMediaStream2) without the source's lock.
+        std::atomic<bool> streamSelected{true};  // as the last Start's descriptor says
+        std::atomic<bool> streamWasActive{false};
+        std::atomic<bool> streamActive{false};
     };
 
     MediaSource(LPUNKNOWN outer);

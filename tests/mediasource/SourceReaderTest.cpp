@@ -408,6 +408,21 @@ TEST_F(MediaSourceTest, StreamsBesideTheDirectShowFilterOfTheSameDll) {
     recorder.SetFrameSize(size.width, size.height);
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
 
+    // The filter streams first: it keeps the camera's size, another size is refused.
+    {
+        ComPtr<IMFPresentationDescriptor> pd;
+        ASSERT_EQ(S_OK, source->CreatePresentationDescriptor(pd.ReleaseAndGetAddressOf()));
+        BOOL selected = FALSE;
+        ComPtr<IMFStreamDescriptor> sd;
+        ASSERT_EQ(S_OK, pd->GetStreamDescriptorByIndex(0, &selected, sd.ReleaseAndGetAddressOf()));
+        ComPtr<IMFMediaTypeHandler> handler;
+        ASSERT_EQ(S_OK, sd->GetMediaTypeHandler(handler.ReleaseAndGetAddressOf()));
+        ComPtr<IMFMediaType> other;
+        for (DWORD i = 0; handler->GetMediaTypeByIndex(i, other.ReleaseAndGetAddressOf()) == S_OK; ++i)
+            if (LayoutOf(other.Get()).width != UINT32(size.width)) break;
+        ASSERT_NE(UINT32(size.width), LayoutOf(other.Get()).width);
+        EXPECT_EQ(MF_E_INVALIDREQUEST, handler->SetCurrentMediaType(other.Get()));
+    }
     ComPtr<IMFSourceReader> reader = Reader(source.Get());
     ASSERT_TRUE(reader);
     ComPtr<IMFMediaType> type;
@@ -477,10 +492,30 @@ TEST_F(MediaSourceTest, StartStopStartWithTheDocumentedEventsAndErrors) {
     EXPECT_EQ(S_OK, sample->GetUINT32(MFSampleExtension_Discontinuity, &discontinuity));
     EXPECT_EQ(1u, discontinuity);
 
+    ComPtr<IMFMediaStream2> stream2;
+    ASSERT_EQ(S_OK, first.stream.As(&stream2));
+    MF_STREAM_STATE state = MF_STREAM_STATE_STOPPED;
+    EXPECT_EQ(S_OK, stream2->GetStreamState(&state));
+    EXPECT_EQ(MF_STREAM_STATE_RUNNING, state);
+
+    // Paused, a request waits for the next start, which updates the stream that ran.
     ASSERT_EQ(S_OK, source->Pause());
     EXPECT_TRUE(WaitEvent(source.Get(), MESourcePaused, kEventMs));
     EXPECT_TRUE(WaitEvent(first.stream.Get(), MEStreamPaused, kEventMs));
+    EXPECT_EQ(S_OK, stream2->GetStreamState(&state));
+    EXPECT_EQ(MF_STREAM_STATE_PAUSED, state);
     EXPECT_EQ(MF_E_INVALID_STATE_TRANSITION, source->Pause());
+    ASSERT_EQ(S_OK, first.stream->RequestSample(nullptr));
+    EXPECT_FALSE(WaitEvent(first.stream.Get(), MEMediaSample, 300));
+    ASSERT_EQ(S_OK, StartSource(source.Get()));
+    std::vector<MediaEventType> resumed;
+    EXPECT_TRUE(WaitEvent(source.Get(), MESourceStarted, kEventMs, &resumed));
+    EXPECT_EQ((std::vector<MediaEventType>{MEUpdatedStream, MESourceStarted}), resumed);
+    EXPECT_TRUE(WaitEvent(first.stream.Get(), MEStreamStarted, kEventMs));
+    EXPECT_TRUE(WaitEvent(first.stream.Get(), MEMediaSample, kEventMs));
+
+    ASSERT_EQ(S_OK, source->Pause());
+    EXPECT_TRUE(WaitEvent(first.stream.Get(), MEStreamPaused, kEventMs));
     ASSERT_EQ(S_OK, first.stream->RequestSample(nullptr));  // held while paused
 
     ASSERT_EQ(S_OK, source->Stop());
