@@ -182,6 +182,7 @@ HRESULT MediaSource::ResultOf(StreamCore::Status status) {
     case StreamCore::Status::NotOffered: return MF_E_INVALIDMEDIATYPE;
     case StreamCore::Status::Busy: return MF_E_INVALIDREQUEST;
     case StreamCore::Status::CameraFailed: return MF_E_VIDEO_RECORDING_DEVICE_INVALIDATED;
+    case StreamCore::Status::Dropped: return S_OK;  // the token is released unanswered
     }
     return E_UNEXPECTED;
 }

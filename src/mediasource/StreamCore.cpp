@@ -179,10 +179,15 @@ StreamCore::Status StreamCore::Stop() {
 }
 
 StreamCore::Status StreamCore::Request(RequestToken token) {
-    std::lock_guard<std::mutex> hold(m_Lock);
+    std::unique_lock<std::mutex> hold(m_Lock);
     if (m_State == State::Shutdown) return Status::Shutdown;
     if (m_State == State::Stopped) return Status::WrongState;
-    if (m_Lost) return Status::CameraFailed;
+    if (m_Lost) {
+        // An asynchronous error is told one way only: the event went already.
+        hold.unlock();
+        token.reset();
+        return Status::Dropped;
+    }
     m_Requests.push_back(std::move(token));
     m_Wake.notify_all();
     return Status::Ok;

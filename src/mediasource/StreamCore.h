@@ -62,7 +62,9 @@ public:
         WrongState,         // a request while stopped
         NotOffered,         // no such type
         Busy,               // the camera streams at another size for another stream
-        CameraFailed,       // no camera, it did not start, or it was lost
+        CameraFailed,       // no camera, or it did not start
+        Dropped,            // a request after the camera was lost: let go unanswered, as
+                            // the loss was told once already (CameraLost)
     };
 
     // The device's resolutions are read once, here: the types do not change afterwards.

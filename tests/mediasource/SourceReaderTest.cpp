@@ -684,7 +684,9 @@ TEST_F(MediaSourceTest, ALostCameraEndsWithMEErrorOnStreamAndSource) {
     HRESULT status = S_OK;
     EXPECT_EQ(S_OK, streamError->GetStatus(&status));
     EXPECT_TRUE(FAILED(status));
-    EXPECT_TRUE(FAILED(started.stream->RequestSample(nullptr)));
+    // The error is told once, by the events: a later request is let go unanswered.
+    EXPECT_EQ(S_OK, started.stream->RequestSample(nullptr));
+    EXPECT_FALSE(WaitEvent(started.stream.Get(), MEMediaSample, 500));
     EXPECT_EQ(S_OK, source->Stop());
     EXPECT_EQ(S_OK, source->Shutdown());
     AttachCamera();

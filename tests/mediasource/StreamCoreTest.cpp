@@ -351,7 +351,11 @@ TEST_F(StreamCoreTest, ALostCameraIsToldOnceAndNothingHangs) {
     PraxoSim_RemoveCamera();
     ASSERT_EQ(Status::Ok, core->Request(nullptr));
     ASSERT_TRUE(events.WaitNote("lost"));
-    EXPECT_EQ(Status::CameraFailed, core->Request(nullptr));
+    // Told once: later requests are let go unanswered, not failed again.
+    RequestToken late = Token(9);
+    std::weak_ptr<void> watchLate = late;
+    EXPECT_EQ(Status::Dropped, core->Request(std::move(late)));
+    EXPECT_TRUE(watchLate.expired());
     platform::SleepMs(300);
     const std::vector<std::string> notes = events.Notes();
     EXPECT_EQ(1, std::count(notes.begin(), notes.end(), "lost"));
