@@ -566,12 +566,17 @@ TEST_F(MediaSourceTest, StartStopStartWithTheDocumentedEventsAndErrors) {
     EXPECT_EQ(MF_E_SHUTDOWN, source->Shutdown());
 }
 
-TEST_F(MediaSourceTest, ManyStartStopCyclesLeaveThreadsAndHandlesFlat) {
-    constexpr int kCycles = 200;
+TEST_F(MediaSourceTest, ManyStartStopCyclesLeaveThreadsMemoryAndHandlesFlat) {
+    constexpr int kWarmUp = 5, kCycles = 200;
+    // Wine keeps a few service threads and handles of its own that come and go; a frame
+    // (640x480) lost per cycle would add some 200 MB.
+    constexpr int kThreadSlack = 3, kHandleSlack = 10;
+    constexpr size_t kMemoryGrowthLimit = 8u << 20;
     int threads = 0, handles = 0;
+    size_t memory = 0;
     Watchdog watchdog("start/stop cycles", 240);
     MediaEventType streamEvent = MENewStream;
-    for (int i = 0; i < kCycles; ++i) {
+    for (int i = 0; i < kWarmUp + kCycles; ++i) {
         Started started = StartAndTakeStream(source.Get(), streamEvent);
         ASSERT_TRUE(started.stream) << "cycle " << i;
         streamEvent = MEUpdatedStream;
@@ -580,16 +585,23 @@ TEST_F(MediaSourceTest, ManyStartStopCyclesLeaveThreadsAndHandlesFlat) {
         ASSERT_EQ(S_OK, source->Stop());
         ASSERT_TRUE(WaitEvent(source.Get(), MESourceStopped, kEventMs)) << "cycle " << i;
         PendingEvents(started.stream.Get());
-        if (i == 1) {
-            threads = integration::ProcessThreadCount();
+        // The simulator logs every library call; its log is not the source's memory.
+        integration::ClearSimulatorCallLog();
+        if (i + 1 == kWarmUp) {
+            threads = integration::SettledThreadCount(0);
             handles = integration::ProcessHandleCount();
+            memory = integration::CommittedPrivateBytes();
         }
     }
-    EXPECT_LE(integration::SettledThreadCount(threads), threads);
-    const int handlesNow = integration::ProcessHandleCount();
-    if (handles >= 0 && handlesNow >= 0) {
-        EXPECT_LE(handlesNow, handles + 5);
-    }
+    const int threadsAfter = integration::SettledThreadCount(threads + kThreadSlack);
+    EXPECT_LE(threadsAfter, threads + kThreadSlack);
+    ASSERT_GT(handles, 0) << "the system handle table could not be read";
+    const int handlesAfter = integration::ProcessHandleCount();
+    EXPECT_LT(handlesAfter, handles + kHandleSlack);
+    const size_t memoryAfter = integration::CommittedPrivateBytes();
+    EXPECT_LT(memoryAfter, memory + kMemoryGrowthLimit);
+    std::printf("%d start/stop cycles: threads %d -> %d, handles %d -> %d, private bytes %zu -> %zu\n", kCycles,
+                threads, threadsAfter, handles, handlesAfter, memory, memoryAfter);
 }
 
 TEST_F(MediaSourceTest, ManySourcesMadeAndShutDownLeaveThreadsFlat) {
