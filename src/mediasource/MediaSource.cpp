@@ -29,14 +29,13 @@ HRESULT QueueWithTime(IMFMediaEventQueue* queue, MediaEventType type, int64_t po
 
 // ---- what the core tells ----------------------------------------------------------------
 
-void MediaSource::Events::Started(int64_t position, bool fromStopped, bool seek) {
+void MediaSource::Events::Started(int64_t position, bool, bool seek) {
     if (streamSelected) {
         // A stream that ran before this start is updated, not new.
         sourceQueue->QueueEventParamUnk(streamWasActive ? MEUpdatedStream : MENewStream, GUID_NULL, S_OK, stream);
         streamWasActive = true;
     }
     streamActive = streamSelected.load();
-    (void)fromStopped;
     QueueWithTime(sourceQueue.Get(), seek ? MESourceSeeked : MESourceStarted, position);
     if (streamActive) QueueWithTime(streamQueue.Get(), seek ? MEStreamSeeked : MEStreamStarted, position);
 }

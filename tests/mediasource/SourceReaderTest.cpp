@@ -466,9 +466,27 @@ Started StartAndTakeStream(IMFMediaSource* source, MediaEventType streamEvent) {
 }
 
 TEST_F(MediaSourceTest, StartStopStartWithTheDocumentedEventsAndErrors) {
-    ComPtr<IMFMediaEventGenerator> events;
-    ASSERT_EQ(S_OK, source.As(&events));
     EXPECT_EQ(MF_E_INVALID_STATE_TRANSITION, source->Pause());
+    // A descriptor of another source's stream, a position that is no time: refused, no events.
+    {
+        ComPtr<IMFMediaType> type;
+        ASSERT_EQ(S_OK, MFCreateMediaType(type.ReleaseAndGetAddressOf()));
+        type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+        IMFMediaType* types[] = {type.Get()};
+        ComPtr<IMFStreamDescriptor> foreign;
+        ASSERT_EQ(S_OK, MFCreateStreamDescriptor(5, 1, types, foreign.ReleaseAndGetAddressOf()));
+        IMFStreamDescriptor* streams[] = {foreign.Get()};
+        ComPtr<IMFPresentationDescriptor> pd;
+        ASSERT_EQ(S_OK, MFCreatePresentationDescriptor(1, streams, pd.ReleaseAndGetAddressOf()));
+        PROPVARIANT start;
+        PropVariantInit(&start);
+        EXPECT_EQ(MF_E_INVALIDREQUEST, source->Start(pd.Get(), nullptr, &start));
+        ASSERT_EQ(S_OK, source->CreatePresentationDescriptor(pd.ReleaseAndGetAddressOf()));
+        start.vt = VT_R8;
+        start.dblVal = 1.0;
+        EXPECT_EQ(MF_E_UNSUPPORTED_TIME_FORMAT, source->Start(pd.Get(), nullptr, &start));
+        EXPECT_EQ(std::vector<MediaEventType>{}, PendingEvents(source.Get()));
+    }
 
     Started first = StartAndTakeStream(source.Get(), MENewStream);
     ASSERT_TRUE(first.stream);
