@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 #include "libyuv/convert_argb.h"
 #include "libyuv/convert_from_argb.h"
@@ -28,17 +30,23 @@ const uint8_t* SourceRow(const uint8_t* source, int sourceStride, int height, in
 }
 
 // libyuv's RGB24 is B, G, R in memory (its RAW is R, G, B); its ARGB is B, G, R, A.
+// False, before anything is written, when the intermediate cannot be had: the caller is
+// a host's streaming thread, which an exception must not reach.
 template <typename FromArgb>
-void ThroughArgbStrips(const uint8_t* source, int sourceStride, int width, int height, FromArgb fromArgb) {
+bool ThroughArgbStrips(const uint8_t* source, int sourceStride, int width, int height, FromArgb fromArgb) {
     const int strip = StripRows(width, height);
-    std::vector<uint8_t> argb(size_t(width) * 4 * strip);
-    for (int row = 0; row < height; row += strip) {
+    const int argbStride = width * 4;
+    const std::unique_ptr<uint8_t[]> argb(new (std::nothrow) uint8_t[size_t(argbStride) * strip]);
+    if (!argb) return false;
+    // The strips from the bottom of the picture up, so that the source is read in memory
+    // order; each strip is flipped into the intermediate, which stays in cache.
+    for (int row = (height - 1) / strip * strip; row >= 0; row -= strip) {
         const int rows = std::min(strip, height - row);
-        // A negative stride walks the bottom-up source upwards, from top-down row `row`.
-        libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, row), -sourceStride, argb.data(), width * 4,
-                            width, rows);
-        fromArgb(argb.data(), width * 4, row, rows);
+        libyuv::RGB24ToARGB(SourceRow(source, sourceStride, height, row + rows - 1), sourceStride,
+                            argb.get() + size_t(argbStride) * (rows - 1), -argbStride, width, rows);
+        fromArgb(argb.get(), argbStride, row, rows);
     }
+    return true;
 }
 
 }  // namespace
@@ -56,41 +64,46 @@ FrameLayout LayoutOf(PixelFormat format, int width, int height) {
         case PixelFormat::Rgb32: stride = static_cast<long long>(width) * 4; break;
         case PixelFormat::Rgb24: stride = (static_cast<long long>(width) * 3 + 3) & ~3LL; break;
     }
-    if (stride <= 0 || stride > INT_MAX) return {0, 0};
-    return {static_cast<int>(stride), static_cast<size_t>(stride) * static_cast<size_t>(rows)};
+    // Neither the stride (libyuv takes an int) nor the frame (a 32-bit size_t) may wrap.
+    const unsigned long long bytes = static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(rows);
+    if (stride <= 0 || stride > INT_MAX || bytes > PTRDIFF_MAX) return {0, 0};
+    return {static_cast<int>(stride), static_cast<size_t>(bytes)};
 }
 
 bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height, PixelFormat format,
-                  uint8_t* destination, size_t destinationBytes) {
+                  uint8_t* destination, size_t destinationBytes) noexcept {
     const FrameLayout layout = LayoutOf(format, width, height);
     if (layout.bytes == 0 || !source || !destination || destinationBytes < layout.bytes) return false;
     // libyuv takes every stride and row width as an int.
     if (static_cast<long long>(width) * 4 > INT_MAX || sourceStride < static_cast<long long>(width) * 3) return false;
     const int stride = layout.stride;
     switch (format) {
+        // The destination is written upwards from its last row by a negative stride, as
+        // libyuv's own flip (a negative height) does, but with the last row worked out here
+        // rather than in int. Reading the source in memory order is the quicker of the two.
         case PixelFormat::Rgb24:
-            // A negative height makes libyuv walk the destination from its last row.
-            libyuv::CopyPlane(source, sourceStride, destination, stride, width * 3, -height);
+            libyuv::CopyPlane(source, sourceStride, destination + size_t(stride) * (height - 1), -stride, width * 3,
+                              height);
             return true;
         case PixelFormat::Rgb32:
-            libyuv::RGB24ToARGB(source, sourceStride, destination, stride, width, -height);
+            libyuv::RGB24ToARGB(source, sourceStride, destination + size_t(stride) * (height - 1), -stride, width,
+                                height);
             return true;
         case PixelFormat::Nv12: {
             uint8_t* const uv = destination + size_t(stride) * height;
-            ThroughArgbStrips(source, sourceStride, width, height,
-                              [&](const uint8_t* argb, int argbStride, int row, int rows) {
-                                  libyuv::ARGBToNV12(argb, argbStride, destination + size_t(stride) * row, stride,
-                                                     uv + size_t(stride) * (row / 2), stride, width, rows);
-                              });
-            return true;
+            return ThroughArgbStrips(source, sourceStride, width, height,
+                                     [&](const uint8_t* argb, int argbStride, int row, int rows) {
+                                         libyuv::ARGBToNV12(argb, argbStride, destination + size_t(stride) * row,
+                                                            stride, uv + size_t(stride) * (row / 2), stride, width,
+                                                            rows);
+                                     });
         }
         case PixelFormat::Yuy2:
-            ThroughArgbStrips(source, sourceStride, width, height,
-                              [&](const uint8_t* argb, int argbStride, int row, int rows) {
-                                  libyuv::ARGBToYUY2(argb, argbStride, destination + size_t(stride) * row, stride,
-                                                     width, rows);
-                              });
-            return true;
+            return ThroughArgbStrips(source, sourceStride, width, height,
+                                     [&](const uint8_t* argb, int argbStride, int row, int rows) {
+                                         libyuv::ARGBToYUY2(argb, argbStride, destination + size_t(stride) * row,
+                                                            stride, width, rows);
+                                     });
     }
     return false;
 }

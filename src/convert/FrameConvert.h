@@ -1,7 +1,9 @@
 #pragma once
 // The engine's frame (24-bit BGR, rows bottom-up) in the pixel formats a Media Foundation
 // client asks for, laid out with the default strides Media Foundation assumes for them.
-// Every conversion is libyuv's; this is only the layout around it.
+// Every conversion is libyuv's; this is only the layout around it. A grey camera's frames
+// reach the engine contract already as B = G = R (the legacy backend expands its one-byte
+// pixels, the Praxo library hands out 24-bit frames only), so grey takes the same paths.
 #include <cstddef>
 #include <cstdint>
 
@@ -40,9 +42,10 @@ FrameLayout LayoutOf(PixelFormat format, int width, int height);
 // `format` laid out as LayoutOf says to `destination`; bytes past the pixels of a row (the
 // padding up to the stride) are left as they were, except that YUY2 of an odd width ends
 // each row with a whole pixel pair. Returns false and writes nothing when the size is not
-// positive, the source stride is too small, a pointer is null or `destinationBytes` is
-// below the layout's bytes. Safe to call from several threads at once.
+// positive, the source stride is too small, a pointer is null, `destinationBytes` is
+// below the layout's bytes, or the few rows of working memory cannot be had; never throws.
+// Safe to call from several threads at once.
 bool ConvertFrame(const uint8_t* source, int sourceStride, int width, int height, PixelFormat format,
-                  uint8_t* destination, size_t destinationBytes);
+                  uint8_t* destination, size_t destinationBytes) noexcept;
 
 }  // namespace convert

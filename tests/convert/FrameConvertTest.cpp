@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/FrameConvert.h"
@@ -206,6 +207,10 @@ TEST(FrameConvert, DefaultLayouts) {
         EXPECT_EQ(layout.stride, c.stride);
         EXPECT_EQ(layout.bytes, c.bytes);
     }
+    // Four times 100000 squared bytes: a layout on 64 bits, none where size_t has 32.
+    const FrameLayout huge = LayoutOf(PixelFormat::Rgb32, 100000, 100000);
+    EXPECT_EQ(huge.stride, sizeof(size_t) > 4 ? 400000 : 0);
+    EXPECT_EQ(huge.bytes, sizeof(size_t) > 4 ? size_t(400000) * 100000 : 0);
     for (PixelFormat format : kFormats) {
         for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-4, 4}, {4, -4}, {0x7FFFFFFF, 1}}) {
             const FrameLayout layout = LayoutOf(format, w, h);
@@ -420,6 +425,24 @@ TEST(FrameConvert, TheLibraryCarriesTheSimdRowsTheConversionsUse) {
         c.simd(in.data(), simd.data());
         c.plain(in.data(), plain.data());
         EXPECT_EQ(simd, plain) << c.name;
+    }
+}
+
+
+// Several media sources of one process convert at once, each on its own thread.
+TEST(FrameConvert, ThreadsConvertAtOnce) {
+    const Frame frame = MakeFrame(1280, 72, 0, Content::Colour, 3);
+    for (PixelFormat format : kFormats) {
+        const std::vector<uint8_t> want = Convert(frame, format);
+        std::vector<std::vector<uint8_t>> got(4);
+        std::vector<std::thread> threads;
+        for (auto& out : got) {
+            threads.emplace_back([&frame, &out, format] {
+                for (int round = 0; round < 20; ++round) out = Convert(frame, format);
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (const auto& out : got) EXPECT_TRUE(out == want) << Name(format);
     }
 }
 
