@@ -2,15 +2,20 @@
 rem Registers one of the package's two filters: the 64-bit build for 64-bit programs and
 rem the 32-bit build for 32-bit programs. Both filters share one class identifier, so only
 rem one of them can be registered at a time; the other one is unregistered first.
-rem usage: install.cmd NX7Filter ^| Vantorel
+rem With "virtualcam" it also adds the filter's media source as a camera of Windows 11's own
+rem camera stack, which lists no DirectShow filter; where Windows cannot (Windows 10) the
+rem filter is installed all the same.
+rem usage: install.cmd NX7Filter ^| Vantorel [virtualcam]
 setlocal EnableExtensions DisableDelayedExpansion
 set "here=%~dp0"
 set "category={860BB310-5D01-11d0-BD3B-00A0C911CE86}"
 if /i "%~1"=="NX7Filter" goto nx7filter
 if /i "%~1"=="Vantorel" goto vantorel
-echo usage: install.cmd NX7Filter ^| Vantorel 1>&2
+:usage
+echo usage: install.cmd NX7Filter ^| Vantorel [virtualcam] 1>&2
 echo   NX7Filter: the filter over the Praxo camera library, listed as "Vantorel Camera (Praxo)" 1>&2
 echo   Vantorel:  the filter over the Quillon camera library, listed as "Vantorel Camera (Strata)" 1>&2
+echo   virtualcam: also a camera of Windows 11's camera stack, for all users (Windows 11 only) 1>&2
 exit /b 2
 
 :nx7filter
@@ -23,6 +28,12 @@ set "name=Vantorel"
 set "other=NX7Filter"
 set "othername=Vantorel Camera (Praxo)"
 :chosen
+set "virtualcam="
+if "%~2"=="" goto arguments_done
+if /i not "%~2"=="virtualcam" goto usage
+if not "%~3"=="" goto usage
+set "virtualcam=1"
+:arguments_done
 
 call :find_regsvr32
 rem Nothing is registered unless every DLL to register is there.
@@ -39,6 +50,7 @@ if errorlevel 1 exit /b 1
 call :install x86 "%regsvr32_x86%" 32
 if errorlevel 1 goto undo_x64
 echo install: %name% is installed
+if defined virtualcam call :virtualcam
 exit /b 0
 
 rem Half an installation is none: a 64-bit registration without its 32-bit twin goes again.
@@ -51,6 +63,29 @@ exit /b 1
 :undo_failed
 echo install: regsvr32 could not unregister x64\%name%.dll again 1>&2
 exit /b 1
+
+rem The camera stack runs media sources in a process of the system's own bitness, so the
+rem camtool of that bitness adds the camera. Where it cannot, it says why in one line.
+:virtualcam
+call :find_camtool
+"%camtool%" virtualcam add --deliverable %name%
+if errorlevel 1 echo install: %name% is installed for DirectShow programs only 1>&2
+exit /b 0
+
+rem A camera whose media source is unregistered would be listed and never start: the one
+rem of the deliverable going away goes too, quietly where there is none.
+rem :remove_virtualcam DELIVERABLE
+:remove_virtualcam
+call :find_camtool
+if not exist "%camtool%" exit /b 0
+"%camtool%" virtualcam remove --deliverable %~1 >nul 2>&1
+if not errorlevel 1 echo install: removed the Windows 11 camera of %~1
+exit /b 0
+
+:find_camtool
+set "camtool=%here%x86\camtool.exe"
+if defined regsvr32_x64 set "camtool=%here%x64\camtool.exe"
+exit /b 0
 
 rem Sets regsvr32_x86, and regsvr32_x64 on 64-bit Windows. A 32-bit command prompt there
 rem sees the 32-bit system folder as System32 and reaches the 64-bit one as Sysnative.
@@ -84,6 +119,7 @@ if not exist "%otherdll%" goto other_missing
 set "rc=%errorlevel%"
 if not "%rc%"=="0" goto other_failed
 echo install: unregistered %~1\%other%.dll
+call :remove_virtualcam %other%
 :register
 "%~2" /s "%dll%"
 set "rc=%errorlevel%"

@@ -3,11 +3,15 @@ rem Unregisters whichever of the package's two filters install.cmd registered, i
 rem bitness. The device entry's name tells which one it is: both filters share one class
 rem identifier, and unregistering the one that is not registered would remove the other's
 rem class entries and leave its device entry behind.
+rem A Windows 11 camera that install.cmd added goes first: one whose media source is
+rem unregistered would be listed and never start.
 setlocal EnableExtensions DisableDelayedExpansion
 set "here=%~dp0"
 set "category={860BB310-5D01-11d0-BD3B-00A0C911CE86}"
 
 call :find_regsvr32
+call :remove_virtualcam NX7Filter
+call :remove_virtualcam Vantorel
 if not defined regsvr32_x64 goto x86
 call :uninstall x64 "%regsvr32_x64%" 64
 if errorlevel 1 exit /b 1
@@ -15,6 +19,16 @@ if errorlevel 1 exit /b 1
 call :uninstall x86 "%regsvr32_x86%" 32
 if errorlevel 1 exit /b 1
 echo uninstall: done
+exit /b 0
+
+rem Quietly where there is none, or where Windows has no such cameras (Windows 10).
+rem :remove_virtualcam DELIVERABLE
+:remove_virtualcam
+set "camtool=%here%x86\camtool.exe"
+if defined regsvr32_x64 set "camtool=%here%x64\camtool.exe"
+if not exist "%camtool%" exit /b 0
+"%camtool%" virtualcam remove --deliverable %~1 >nul 2>&1
+if not errorlevel 1 echo uninstall: removed the Windows 11 camera of %~1
 exit /b 0
 
 rem Sets regsvr32_x86, and regsvr32_x64 on 64-bit Windows. A 32-bit command prompt there

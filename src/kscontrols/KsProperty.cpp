@@ -75,15 +75,12 @@ bool Fits(ULONG dataLength, ULONG needed, ULONG* bytesReturned, HRESULT* hr) {
     return false;
 }
 
-HRESULT Get(camera_controls::CameraControls& controls, Property property, void* data, ULONG dataLength,
-            ULONG* bytesReturned) {
-    Range range;
-    Result result = controls.GetRange(property, range);
-    if (result != Result::Ok) return ResultCode(result);
+HRESULT Get(camera_controls::CameraControls& controls, Property property, const Range& range, void* data,
+            ULONG dataLength, ULONG* bytesReturned) {
     HRESULT hr = S_OK;
     if (!Fits(dataLength, kValueSize, bytesReturned, &hr)) return hr;
     long value = 0, flags = 0;
-    result = controls.Get(property, value, flags);
+    const Result result = controls.Get(property, value, flags);
     if (result != Result::Ok) return ResultCode(result);
     // The data's KSPROPERTY is often the request itself: only the answer's members are written.
     auto* bytes = static_cast<unsigned char*>(data);
@@ -109,12 +106,7 @@ HRESULT Set(camera_controls::CameraControls& controls, Property property, const 
     return ResultCode(controls.Set(property, value, long(flags)));
 }
 
-HRESULT BasicSupportOf(camera_controls::CameraControls& controls, Property property, void* data, ULONG dataLength,
-                       ULONG* bytesReturned) {
-    Range range;
-    const Result result = controls.GetRange(property, range);
-    if (result != Result::Ok) return ResultCode(result);
-
+HRESULT BasicSupportOf(const Range& range, void* data, ULONG dataLength, ULONG* bytesReturned) {
     BasicSupport answer = {};
     answer.description.AccessFlags = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET;
     answer.description.DescriptionSize = kBasicSupportSize;
@@ -190,10 +182,14 @@ HRESULT KsProperty(camera_controls::CameraControls& controls, const KSPROPERTY* 
     if (!camera_controls::StandardProperty(set, long(request.Id), mapped)) return Win32(ERROR_NOT_FOUND);
 
     return ComBoundary([&]() -> HRESULT {
+        // A property the camera lacks is not there for any request, a size query included.
+        Range range;
+        const Result result = controls.GetRange(mapped, range);
+        if (result != Result::Ok) return ResultCode(result);
         switch (request.Flags) {
-        case KSPROPERTY_TYPE_GET: return Get(controls, mapped, data, dataLength, bytesReturned);
+        case KSPROPERTY_TYPE_GET: return Get(controls, mapped, range, data, dataLength, bytesReturned);
         case KSPROPERTY_TYPE_SET: return Set(controls, mapped, data, dataLength, bytesReturned);
-        default: return BasicSupportOf(controls, mapped, data, dataLength, bytesReturned);
+        default: return BasicSupportOf(range, data, dataLength, bytesReturned);
         }
     });
 }

@@ -100,11 +100,30 @@ TEST(CamtoolCli, UnknownDeviceIsNamedInTheError) {
 }
 
 TEST(CamtoolCli, UsageErrorsExitWithTwo) {
-    for (const wchar_t* args : {L"snap", L"grab --count 0", L"record --count 2", L"grab --size 640"}) {
+    for (const wchar_t* args : {L"snap", L"grab --count 0", L"record --count 2", L"grab --size 640", L"virtualcam",
+                                L"virtualcam start", L"virtualcam add --device Cam"}) {
         const RunResult r = Camtool(args);
         EXPECT_EQ(r.exitCode, 2u) << args;
         EXPECT_TRUE(Contains(r.err, "usage: camtool")) << r.err;
     }
+}
+
+// Wine, like Windows 10, has no MFCreateVirtualCamera: each action says so in one line on
+// stderr and fails, for either deliverable or both.
+TEST(CamtoolCli, VirtualCamSaysInOneLineThatThisWindowsCannot) {
+    for (const wchar_t* args : {L"virtualcam add", L"virtualcam remove", L"virtualcam list",
+                                L"virtualcam add --deliverable NX7Filter", L"virtualcam remove --deliverable vantorel",
+                                L"virtualcam list --deliverable Vantorel"}) {
+        const RunResult r = Camtool(args);
+        EXPECT_EQ(r.exitCode, 1u) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_TRUE(Contains(r.err, "MFCreateVirtualCamera")) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+    }
+    // A deliverable the package does not have is named before anything else is tried.
+    const RunResult r = Camtool(L"virtualcam add --deliverable Other");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_TRUE(Contains(r.err, "no deliverable 'Other'")) << r.err;
 }
 
 } // namespace

@@ -69,11 +69,36 @@ TEST(Options, RejectedCommandLines) {
         {{"grab", "--size", "0x480"}, "--size"},
         {{"grab", "--size", "640x32769"}, "--size"},
         {{"grab", "--size", "99999999999x1"}, "--size"},
+        {{"virtualcam"}, "add, remove or list"},
+        {{"virtualcam", "start"}, "not 'start'"},
+        {{"virtualcam", "--deliverable", "NX7Filter"}, "not '--deliverable'"},
+        {{"virtualcam", "add", "--device", "Cam"}, "does not apply"},
+        {{"virtualcam", "add", "--deliverable"}, "needs a value"},
+        {{"virtualcam", "add", "--deliverable", ""}, "--deliverable needs a name"},
+        {{"grab", "--deliverable", "Vantorel"}, "does not apply"},
     };
     for (const Bad& c : cases) {
         const camtool::ParseResult r = ParseOptions(c.args);
         EXPECT_NE(r.error.find(c.errorMentions), std::string::npos)
             << c.args.back() << ": got '" << r.error << "'";
+    }
+}
+
+TEST(Options, VirtualCamTakesAnActionAndADeliverable) {
+    using camtool::VirtualCamAction;
+    struct Case { std::vector<std::string> args; VirtualCamAction action; std::string deliverable; };
+    const Case cases[] = {
+        {{"virtualcam", "add"}, VirtualCamAction::Add, ""},
+        {{"virtualcam", "remove", "--deliverable", "Vantorel"}, VirtualCamAction::Remove, "Vantorel"},
+        {{"virtualcam", "list", "--deliverable", "NX7Filter"}, VirtualCamAction::List, "NX7Filter"},
+    };
+    for (const Case& c : cases) {
+        const camtool::ParseResult r = ParseOptions(c.args);
+        SCOPED_TRACE(c.args[1]);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.command, Command::VirtualCam);
+        EXPECT_EQ(r.options.virtualCamAction, c.action);
+        EXPECT_EQ(r.options.deliverable, c.deliverable);
     }
 }
 

@@ -316,8 +316,11 @@ TEST(KsProperty, WhatTheCameraLacksIsNotFound) {
         EXPECT_EQ(kNotFound, faces.KsSet(c, 0, A));
         // A size query has no size to tell.
         ULONG bytes = 7;
-        EXPECT_EQ(kNotFound, faces.Ks(SetOf(c), c.id, kGet, nullptr, 0, &bytes));
-        EXPECT_EQ(0u, bytes);
+        for (ULONG type : {kGet, kSet, kBasic}) {
+            bytes = 7;
+            EXPECT_EQ(kNotFound, faces.Ks(SetOf(c), c.id, type, nullptr, 0, &bytes)) << type;
+            EXPECT_EQ(0u, bytes);
+        }
         EXPECT_EQ(0, ks_world::CameraWrites());
     }
 }

@@ -4,6 +4,8 @@
 # prefix, install.cmd registers each filter in turn (through the 32-bit and the 64-bit
 # command prompt, from another current folder), camtool of each bitness lists just that
 # filter's camera and records from it, and uninstall.cmd leaves the registry as it was.
+# Asked for a Windows 11 camera as well, install.cmd says in camtool's one line why there
+# is none here and installs the filter all the same.
 # install.cmd fails with a non-zero exit code and registers nothing when a DLL is missing
 # or regsvr32 cannot load one. With WINDOWS=win32 the prefix is a 32-bit one, where only
 # the x86 folder is registered.
@@ -152,6 +154,17 @@ expect_camera "Vantorel Camera (Strata)"
 out=$(cmd64 "$(windows_path "$package/install.cmd")" NX7Filter 2>&1)
 [ $? -eq 0 ] || fail "install.cmd NX7Filter (64-bit command prompt) failed: $out"
 expect_camera "Vantorel Camera (Praxo)"
+
+# A Windows 11 camera asked for where there is none to be had (Wine, like Windows 10):
+# camtool's one line says why, and the filter is installed all the same.
+out=$(cmd32 "$(windows_path "$package/install.cmd")" NX7Filter virtualcam 2>&1)
+[ $? -eq 0 ] || fail "install.cmd NX7Filter virtualcam failed: $out"
+echo "$out" | grep -q 'MFCreateVirtualCamera' && echo "$out" | grep -q 'installed for DirectShow programs only' ||
+  fail "install.cmd NX7Filter virtualcam did not say why there is no Windows 11 camera: $out"
+expect_camera "Vantorel Camera (Praxo)"
+out=$(cmd32 "$(windows_path "$package/install.cmd")" NX7Filter camera 2>&1)
+[ $? -ne 0 ] && echo "$out" | grep -q 'usage: install.cmd' ||
+  fail "install.cmd NX7Filter camera did not stop at the usage: $out"
 
 out=$(cmd32 "$(windows_path "$package/uninstall.cmd")" 2>&1)
 [ $? -eq 0 ] || fail "uninstall.cmd failed: $out"

@@ -9,5 +9,6 @@ void ListDevices();
 void ShowFormats(const Options& options);
 void GrabFrames(const Options& options);
 void RecordVideo(const Options& options);
+void VirtualCamera(const Options& options);
 
 } // namespace camtool

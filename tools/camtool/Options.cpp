@@ -9,7 +9,7 @@ namespace {
 
 // Which options a command takes; anything else is a usage error rather than silently ignored.
 enum Allowed : unsigned { kDevice = 1, kCount = 2, kSeconds = 4, kOut = 8, kPreview = 16, kStats = 32,
-                        kSize = 64 };
+                        kSize = 64, kDeliverable = 128 };
 
 struct CommandInfo {
     const char* name;
@@ -23,6 +23,7 @@ constexpr CommandInfo kCommands[] = {
     {"formats", Command::Formats, kDevice | kSize, ""},
     {"grab", Command::Grab, kDevice | kCount | kOut | kPreview | kStats | kSize, "frame"},
     {"record", Command::Record, kDevice | kSeconds | kOut | kPreview | kStats | kSize, "capture.avi"},
+    {"virtualcam", Command::VirtualCam, kDeliverable, ""},
     {"help", Command::Help, 0, ""},
 };
 
@@ -85,7 +86,7 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
     static constexpr Flag kFlags[] = {
         {"--device", kDevice, true}, {"--count", kCount, true}, {"--seconds", kSeconds, true},
         {"--out", kOut, true},       {"--preview", kPreview, false}, {"--stats", kStats, false},
-        {"--size", kSize, true},
+        {"--size", kSize, true},     {"--deliverable", kDeliverable, true},
     };
     for (const Flag& f : kFlags) {
         if (flag != f.name)
@@ -97,6 +98,7 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
         usedValue = f.takesValue;
         switch (f.bit) {
         case kDevice: o.device = *value; break;
+        case kDeliverable: o.deliverable = *value; break;
         case kOut: o.out = *value; break;
         case kPreview: o.preview = true; break;
         case kStats: o.stats = true; break;
@@ -113,6 +115,8 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
                 return "--seconds wants a number above 0 and at most 3600, not '" + *value + "'";
             break;
         }
+        if (f.bit == kDeliverable && o.deliverable.empty())
+            return "--deliverable needs a name";
         if (f.bit == kDevice && o.device.empty())
             return "--device needs a name";
         if (f.bit == kOut && o.out.empty())
@@ -135,7 +139,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     r.options.command = cmd->command;
     r.options.out = cmd->defaultOut;
-    for (size_t i = 1; i < args.size() && r.error.empty(); ++i) {
+    size_t first = 1;
+    if (cmd->command == Command::VirtualCam) {
+        static constexpr struct { const char* name; VirtualCamAction action; } kActions[] = {
+            {"add", VirtualCamAction::Add}, {"remove", VirtualCamAction::Remove}, {"list", VirtualCamAction::List}};
+        const std::string action = args.size() > 1 ? args[1] : "";
+        bool known = false;
+        for (const auto& a : kActions) {
+            if (action == a.name) {
+                r.options.virtualCamAction = a.action;
+                known = true;
+            }
+        }
+        if (!known) {
+            r.error = "virtualcam wants add, remove or list" + (action.empty() ? "" : ", not '" + action + "'");
+            return r;
+        }
+        first = 2;
+    }
+    for (size_t i = first; i < args.size() && r.error.empty(); ++i) {
         // "--device --count 2" is a forgotten value, not a device called "--count".
         const bool hasValue = i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0;
         const std::string* value = hasValue ? &args[i + 1] : nullptr;
@@ -152,12 +174,16 @@ const char* UsageText() {
            "       camtool formats [--device NAME] [--size WxH]\n"
            "       camtool grab [--device NAME] [--size WxH] [--count N] [--out PREFIX] [--preview] [--stats]\n"
            "       camtool record [--device NAME] [--size WxH] [--seconds S] [--out FILE.avi] [--preview] [--stats]\n"
+           "       camtool virtualcam add|remove|list [--deliverable NX7Filter|Vantorel]\n"
            "NAME is a device's friendly name as 'camtool list' shows it; the default is the first device.\n"
            "--size picks the pin's stream capability of that size (and the preview pin's with --preview)\n"
            "  before connecting; without it the pin keeps its current format.\n"
            "grab passes over the all-zero samples a device sends before its first picture, for up to\n"
            "  3 s after the first sample, then takes what comes; record keeps every sample.\n"
-           "record continues past 1 GiB in further RIFFs of the same file.\n";
+           "record continues past 1 GiB in further RIFFs of the same file.\n"
+           "virtualcam adds the deliverable's media source (both without --deliverable) as a camera of\n"
+           "  Windows 11's own camera stack for all users, removes it, or lists those added; it needs\n"
+           "  Windows 11 and an administrator.\n";
 }
 
 } // namespace camtool

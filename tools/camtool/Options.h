@@ -8,7 +8,8 @@
 
 namespace camtool {
 
-enum class Command { Help, List, Formats, Grab, Record };
+enum class Command { Help, List, Formats, Grab, Record, VirtualCam };
+enum class VirtualCamAction { Add, Remove, List };
 
 struct Options {
     Command command = Command::Help;
@@ -19,6 +20,8 @@ struct Options {
     bool preview = false;
     bool stats = false;
     std::optional<FrameSize> size;   // empty: the pin's current format
+    VirtualCamAction virtualCamAction = VirtualCamAction::List;
+    std::string deliverable; // empty: both
 };
 
 struct ParseResult {

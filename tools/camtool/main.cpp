@@ -31,6 +31,7 @@ void Dispatch(const camtool::Options& o) {
     case Command::Formats: camtool::ShowFormats(o); break;
     case Command::Grab: camtool::GrabFrames(o); break;
     case Command::Record: camtool::RecordVideo(o); break;
+    case Command::VirtualCam: camtool::VirtualCamera(o); break;
     case Command::Help: break;
     }
 }
