@@ -10,6 +10,7 @@
 #include "filter/dialogs/PinDialogHook.h"
 #include "filter/com/PropertyPage.h"
 #include "filter/dialogs/SettingsPageHook.h"
+#include "mediasource/Factory.h"
 #include "module/Deliverable.h"
 
 namespace module {
@@ -18,6 +19,22 @@ namespace {
 CUnknown* CreateCaptureFilter(LPUNKNOWN outer, HRESULT* phr) { return CaptureFilter::CreateInstance(outer, phr); }
 CUnknown* CreateSettingsPage(LPUNKNOWN outer, HRESULT* phr) { return PropertyPage::CreateInstance(outer, phr); }
 CUnknown* CreateFormatPage(LPUNKNOWN outer, HRESULT* phr) { return FormatPage::CreateInstance(outer, phr); }
+CUnknown* CreateMediaSource(LPUNKNOWN outer, HRESULT* phr) {
+    return mediasource::CreateMediaSource(outer, phr);
+}
+
+// The deliverable's own media source class, from its profile; filled at process attach,
+// before any factory or registration reads the table.
+GUID g_MediaSourceClass = {};
+
+void AttachMediaSource(BOOL loading, const CLSID*) {
+    if (!loading) return;
+    const ClassId& id = ThisDeliverable().profile.mediaSourceClass;
+    g_MediaSourceClass.Data1 = id.data1;
+    g_MediaSourceClass.Data2 = id.data2;
+    g_MediaSourceClass.Data3 = id.data3;
+    for (int i = 0; i < 8; ++i) g_MediaSourceClass.Data4[i] = id.data4[i];
+}
 
 // The pin-hosted dialog and the settings page get this build's settings logic for as
 // long as the module is loaded; the settings page's entry carries both because both are
@@ -55,5 +72,8 @@ CFactoryTemplate g_Templates[] = {
     {platform::FriendlyName(), &CLSID_CaptureFilter, module::CreateCaptureFilter, nullptr, &module::kFilterSetup},
     {L"Property Page", &CLSID_CameraSettingsPage, module::CreateSettingsPage, module::AttachSettings, nullptr},
     {L"Format Page", &CLSID_FormatPage, module::CreateFormatPage, nullptr, nullptr},
+    // Registered as a class only (HKCR, which registration writes to the machine's
+    // classes): Media Foundation finds a media source by its class id.
+    {platform::FriendlyName(), &module::g_MediaSourceClass, module::CreateMediaSource, module::AttachMediaSource, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];

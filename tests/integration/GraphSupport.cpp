@@ -451,6 +451,19 @@ void ClearSimulatorCallLog() {
         PraxoSim_ClearCallLog();
 }
 
+size_t CommittedPrivateBytes() {
+    size_t total = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    const char* at = nullptr;
+    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
+}
+
 int ProcessHandleCount() {
     // The system-wide table of class 16 (SystemHandleInformation): a count, then one
     // entry per handle naming its owner's process id.

@@ -228,6 +228,13 @@ int ProcessThreadCount();
 int SettledThreadCount(int notAbove);
 // Private bytes of this process.
 size_t ProcessPrivateBytes();
+// The private memory the process has committed, summed over its address space: what
+// Windows counts as private bytes. Wine's own private-bytes figure is the resident
+// anonymous memory of the whole Unix process, which in a 64-bit prefix also holds what the
+// C library keeps of Wine's native side in per-thread arenas (about 12 MB over the first
+// hundred cycles, none of it the filter's); everything the filter, its threads and the
+// camera library allocate is committed here.
+size_t CommittedPrivateBytes();
 // Empties the call log of the tested deliverable's simulator, which otherwise grows with
 // every library call and would be taken for the filter's memory in a long run.
 void ClearSimulatorCallLog();

@@ -30,25 +30,6 @@ constexpr int kThreadSlack = 3;
 // adds about 12 MB.
 constexpr size_t kMemoryGrowthLimit = 8u << 20;
 
-// The private memory the process has committed, summed over its address space: what
-// Windows counts as private bytes. Wine's own private-bytes figure is the resident
-// anonymous memory of the whole Unix process, which in a 64-bit prefix also holds what the
-// C library keeps of Wine's native side in per-thread arenas (about 12 MB over the first
-// hundred cycles, none of it the filter's); everything the filter, its threads and the
-// camera library allocate is committed here.
-size_t CommittedPrivateBytes() {
-    size_t total = 0;
-    MEMORY_BASIC_INFORMATION region = {};
-    const char* at = nullptr;
-    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return total;
-}
-
 class RunStopCycles : public RegisteredDeliverable<> {};
 
 // The memory figure below means something only if it sees heap blocks of a per-cycle

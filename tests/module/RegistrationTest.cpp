@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <mfapi.h>
+#include <mfidl.h>
+
 #include "dshow/ComPtr.h"
 #include "WinSupport.h"
 #include "support/Com.h"
@@ -98,6 +101,30 @@ bool ReadServerValue(const wchar_t* name, std::wstring* value) {
     return true;
 }
 
+std::wstring ClassText(const CLSID& clsid) {
+    WCHAR text[64] = {};
+    StringFromGUID2(clsid, text, 64);
+    return text;
+}
+
+// A value of the media source class's InprocServer32 key under the machine's classes;
+// false when absent.
+bool ReadMediaSourceServerValue(const support::DeliverableUnderTest& deliverable, const wchar_t* name,
+                                std::wstring* value) {
+    const std::wstring key =
+        L"SOFTWARE\\Classes\\CLSID\\" + ClassText(deliverable.mediaSource) + L"\\InprocServer32";
+    WCHAR data[MAX_PATH * 2] = {};
+    DWORD size = sizeof data - sizeof(WCHAR);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return false;
+    *value = data;
+    return true;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 DWORD Regsvr32(const std::wstring& options) {
     // From a 32-bit process this is the 32-bit regsvr32, the one a 32-bit DLL needs.
     WCHAR system[MAX_PATH] = {};
@@ -160,6 +187,33 @@ TEST_F(Registration, Regsvr32TwiceListsOneVideoInputDevice) {
     ASSERT_EQ(Regsvr32(L"/u /s"), 0u);
     EXPECT_TRUE(OurDevices().empty());
     EXPECT_FALSE(ReadServerValue(L"ThreadingModel", &threading));
+}
+
+// The deliverable's media source: a class of its own on the machine, an in-process server
+// for any apartment, gone again after unregistration; the factory makes a source of it.
+TEST_F(Registration, MediaSourceClassIsRegisteredForTheMachineAndRemoved) {
+    const support::DeliverableUnderTest& deliverable = support::TestedDeliverable();
+    std::wstring threading, server;
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+    ASSERT_TRUE(ReadMediaSourceServerValue(deliverable, L"ThreadingModel", &threading));
+    EXPECT_EQ(threading, L"Both");
+    ASSERT_TRUE(ReadMediaSourceServerValue(deliverable, nullptr, &server));
+    EXPECT_TRUE(SamePath(server, DeliverablePath())) << std::string(server.begin(), server.end());
+
+    ASSERT_EQ(S_OK, MFStartup(MF_VERSION, MFSTARTUP_FULL));
+    {
+        ComPtr<IMFMediaSource> source;
+        ASSERT_EQ(S_OK, CoCreateInstance(deliverable.mediaSource, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IMFMediaSource),
+                                         source.ReleaseAndGetVoidAddress()));
+        EXPECT_EQ(canUnloadNow(), S_FALSE);
+        EXPECT_EQ(S_OK, source->Shutdown());
+    }
+    MFShutdown();
+    EXPECT_EQ(canUnloadNow(), S_OK);
+
+    ASSERT_EQ(Regsvr32(L"/u /s"), 0u);
+    EXPECT_FALSE(ReadMediaSourceServerValue(deliverable, L"ThreadingModel", &threading));
+    EXPECT_FALSE(ReadMediaSourceServerValue(deliverable, nullptr, &server));
 }
 
 TEST_F(Registration, DirectRegistrationMatchesRegsvr32) {
@@ -312,13 +366,22 @@ TEST(Coexistence, BothDeliverablesRegisterSideBySide) {
         std::vector<Device> listed = DevicesNamed(deliverable->friendlyName);
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].clsid, kFilterClsid);
+        // Unlike the filter, each media source is a class of its own, served by its own DLL.
+        std::wstring server;
+        ASSERT_TRUE(ReadMediaSourceServerValue(*deliverable, nullptr, &server));
+        EXPECT_TRUE(SamePath(server, support::DeliverablePath(*deliverable)));
     }
+    EXPECT_FALSE(IsEqualCLSID(support::NX7FilterUnderTest().mediaSource, support::VantorelUnderTest().mediaSource));
     {
         Library library{support::DeliverablePath(support::NX7FilterUnderTest())};
         ASSERT_EQ(library.Call("DllUnregisterServer"), S_OK);
     }
     EXPECT_TRUE(DevicesNamed(support::NX7FilterUnderTest().friendlyName).empty());
     EXPECT_EQ(DevicesNamed(support::VantorelUnderTest().friendlyName).size(), 1u);
+    std::wstring server;
+    EXPECT_FALSE(ReadMediaSourceServerValue(support::NX7FilterUnderTest(), nullptr, &server));
+    ASSERT_TRUE(ReadMediaSourceServerValue(support::VantorelUnderTest(), nullptr, &server));
+    EXPECT_TRUE(SamePath(server, support::DeliverablePath(support::VantorelUnderTest())));
     Library library{support::DeliverablePath(support::VantorelUnderTest())};
     library.Call("DllUnregisterServer");
 }

@@ -168,6 +168,7 @@ class TestIncludesPointDown(unittest.TestCase):
         "src/settings_praxo": {"dialogs", "engine"},
         "src/settings_quillon": {"dialogs", "sharpen", "engine"},
         "src/convert": set(),
+        "src/mediasource": {"formats", "sharpen", "engine"},
         "src/kscontrols": {"engine"},
         "src/platform": set(),
         "src/dshow": set(),
@@ -193,6 +194,19 @@ class TestIncludesPointDown(unittest.TestCase):
             for path, number, room in self.filter_includes(folder):
                 if room not in allowed:
                     wrong.append(f"{path}:{number}: includes filter/{room}")
+        self.assertEqual(wrong, [])
+
+    def test_the_two_com_faces_stand_apart(self):
+        """The DirectShow filter and the media source sit on the same engines, never on
+        each other."""
+        wrong = []
+        for folder, other in (("src/filter", '#include "mediasource/'), ("src/mediasource", '#include "filter/com/')):
+            for dirpath, _, files in os.walk(os.path.join(SOURCE, folder)):
+                for file in files:
+                    with open(os.path.join(dirpath, file), encoding="utf-8") as f:
+                        for number, line in enumerate(f, 1):
+                            if line.startswith(other):
+                                wrong.append(f"{folder}/{file}:{number}: {line.strip()}")
         self.assertEqual(wrong, [])
 
     def test_every_filter_header_lives_in_a_room(self):

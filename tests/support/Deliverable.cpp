@@ -10,12 +10,14 @@ std::wstring BinFolder() {
 }
 
 const DeliverableUnderTest& NX7FilterUnderTest() {
-    static const DeliverableUnderTest deliverable{L"NX7Filter.dll", L"Vantorel Camera (Praxo)", false};
+    static const DeliverableUnderTest deliverable{L"NX7Filter.dll", L"Vantorel Camera (Praxo)", false,
+        {0x5E0C4A71, 0x2B9D, 0x4F36, {0xA8, 0xE2, 0x6C, 0x1D, 0x93, 0xB7, 0xF2, 0x04}}};
     return deliverable;
 }
 
 const DeliverableUnderTest& VantorelUnderTest() {
-    static const DeliverableUnderTest deliverable{L"Vantorel.dll", L"Vantorel Camera (Strata)", true};
+    static const DeliverableUnderTest deliverable{L"Vantorel.dll", L"Vantorel Camera (Strata)", true,
+        {0xA3F1D62E, 0x7C48, 0x4B05, {0x9E, 0x1A, 0x2D, 0x7B, 0x5C, 0x08, 0xE6, 0xF9}}};
     return deliverable;
 }
 

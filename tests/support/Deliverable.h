@@ -16,6 +16,7 @@ struct DeliverableUnderTest {
     const wchar_t* file;          // the DLL's file name in BinFolder()
     const wchar_t* friendlyName;  // its device's name
     bool vantorel;
+    CLSID mediaSource;            // its Media Foundation media source class
 };
 const DeliverableUnderTest& NX7FilterUnderTest();
 const DeliverableUnderTest& VantorelUnderTest();

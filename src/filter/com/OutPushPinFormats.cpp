@@ -20,12 +20,6 @@ int g_PartialTypeCount = 0;
 
 LONG SaturatedLong(long long value) { return value > LONG_MAX ? LONG_MAX : static_cast<LONG>(value); }
 
-REFERENCE_TIME FrameTimeFor(size_t index) {
-    if (index == 0) return 1999998;
-    if (index == 1) return 1250000;
-    return 999999;
-}
-
 CMediaType MakeVideoType(const BITMAPINFOHEADER& header, REFERENCE_TIME avgTimePerFrame) {
     CMediaType type;
     type.SetType(&MEDIATYPE_Video);
@@ -55,7 +49,7 @@ HRESULT OutPushPin::SetupPin() {
     count = std::min(std::max(count, 0), kMaxMediaTypes);
     for (int i = 0; i < count; ++i) {
         const int before = MediaTypeCount();
-        if (AddMediaType(MakeVideoType(headers[i], FrameTimeFor(static_cast<size_t>(i)))) == before)
+        if (AddMediaType(MakeVideoType(headers[i], VideoTypeRules::OfferedFrameInterval(i))) == before)
             return E_OUTOFMEMORY;
     }
     return S_OK;

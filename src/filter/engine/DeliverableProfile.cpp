@@ -16,6 +16,8 @@ DeliverableProfile MakeNX7Filter() {
     p.dialogNeedsCamera = false;
     p.reapplyResolutionInCaps = true;
     p.settingDialogFollowsRecord = false;
+    // {5E0C4A71-2B9D-4F36-A8E2-6C1D93B7F204}
+    p.mediaSourceClass = {0x5E0C4A71, 0x2B9D, 0x4F36, {0xA8, 0xE2, 0x6C, 0x1D, 0x93, 0xB7, 0xF2, 0x04}};
     return p;
 }
 
@@ -30,6 +32,8 @@ DeliverableProfile MakeVantorel() {
     p.dialogNeedsCamera = true;
     p.reapplyResolutionInCaps = false;
     p.settingDialogFollowsRecord = true;
+    // {A3F1D62E-7C48-4B05-9E1A-2D7B5C08E6F9}
+    p.mediaSourceClass = {0xA3F1D62E, 0x7C48, 0x4B05, {0x9E, 0x1A, 0x2D, 0x7B, 0x5C, 0x08, 0xE6, 0xF9}};
     return p;
 }
 

@@ -1,6 +1,15 @@
 #pragma once
 // What differs between the two deliverables, chosen once per deliverable. Shared code
 // asks the active profile; it never tests which deliverable it is built into.
+#include <cstdint>
+
+// A COM class identifier as it lies in memory (the layout of a GUID), kept portable.
+struct ClassId {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
 
 struct DeliverableProfile {
     const char* name;                 // "NX7Filter" or "Vantorel"
@@ -15,6 +24,9 @@ struct DeliverableProfile {
     // record's resolution, rather than listing whatever the camera reports and preselecting
     // the camera's current one.
     bool settingDialogFollowsRecord;
+    // The deliverable's Media Foundation media source: a class of its own, so that both
+    // deliverables can be registered as media sources side by side.
+    ClassId mediaSourceClass;
 };
 
 const DeliverableProfile& NX7FilterProfile();

@@ -119,3 +119,9 @@ int32_t VideoTypeRules::Saturated32(int64_t value) {
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
+
+int64_t VideoTypeRules::OfferedFrameInterval(int index) {
+    if (index == 0) return 1999998;
+    if (index == 1) return 1250000;
+    return 999999;
+}

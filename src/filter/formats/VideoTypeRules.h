@@ -85,6 +85,9 @@ public:
     // describes frames the pin delivers; -1 otherwise (the camera is not asked then).
     static int DeliverableResolution(const TypeView& request, int count, const SizeAt& width, const SizeAt& height);
 
+    // The frame interval offered with the camera's `index`-th resolution (100-ns units).
+    static int64_t OfferedFrameInterval(int index);
+
     // ---- the stream capabilities (GetStreamCaps) ----
     static bool HasCapsAt(int index, int count) { return index >= 0 && index < count; }
     struct StreamCaps {
