@@ -4,12 +4,14 @@
 // camtool must still start there.
 #include "camtool/Commands.h"
 #include "camtool/ComSupport.h"
+#include "filter/engine/DeliverableProfile.h"
 
 #include <mfapi.h>
 #include <mfidl.h>
 #include <mfobjects.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -17,18 +19,25 @@
 namespace camtool {
 namespace {
 
-// The deliverables of the package, and the class of each one's media source.
-// TODO(media source): take the class from the deliverable's profile (its mediaSourceClass)
-// once camtool links the profiles; until then these must match them.
+// The deliverables of the package; each one's media source class comes from its profile,
+// as the DLL registers it.
 struct Deliverable {
-    const char* name;
+    const DeliverableProfile& (*profile)();
     const wchar_t* friendlyName;
-    const wchar_t* mediaSourceClass;
+
+    const char* Name() const { return profile().name; }
+    std::wstring MediaSourceClass() const {
+        GUID id;
+        static_assert(sizeof id == sizeof(ClassId), "a class id has a GUID's layout");
+        std::memcpy(&id, &profile().mediaSourceClass, sizeof id);
+        wchar_t text[40] = {};
+        return StringFromGUID2(id, text, 40) ? text : L"";
+    }
 };
 
-constexpr Deliverable kDeliverables[] = {
-    {"NX7Filter", L"Vantorel Camera (Praxo)", L"{5E0C4A71-2B9D-4F36-A8E2-6C1D93B7F204}"},
-    {"Vantorel", L"Vantorel Camera (Strata)", L"{A3F1D62E-7C48-4B05-9E1A-2D7B5C08E6F9}"},
+const Deliverable kDeliverables[] = {
+    {NX7FilterProfile, L"Vantorel Camera (Praxo)"},
+    {VantorelProfile, L"Vantorel Camera (Strata)"},
 };
 
 // mfvirtualcamera.h's declarations, which this tool's headers lack; the values and the
@@ -87,7 +96,7 @@ bool SameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), 
 std::vector<const Deliverable*> Chosen(const Options& o) {
     std::vector<const Deliverable*> chosen;
     for (const Deliverable& d : kDeliverables)
-        if (o.deliverable.empty() || SameName(o.deliverable, d.name)) chosen.push_back(&d);
+        if (o.deliverable.empty() || SameName(o.deliverable, d.Name())) chosen.push_back(&d);
     if (chosen.empty())
         throw ToolError("virtualcam: no deliverable '" + o.deliverable + "' (NX7Filter or Vantorel)");
     return chosen;
@@ -138,29 +147,29 @@ void VirtualCamera(const Options& o) {
             bool found = false;
             for (const std::wstring& name : names) {
                 if (name.compare(0, std::wcslen(d->friendlyName), d->friendlyName) != 0) continue;
-                std::printf("%s: %s\n", d->name, Utf8(name.c_str()).c_str());
+                std::printf("%s: %s\n", d->Name(), Utf8(name.c_str()).c_str());
                 found = true;
             }
-            if (!found) std::printf("%s: no system camera\n", d->name);
+            if (!found) std::printf("%s: no system camera\n", d->Name());
         }
         return;
     }
 
     for (const Deliverable* d : chosen) {
         ComPtr<IVirtualCamera> camera;
-        Check(create(kSoftwareCameraSource, kLifetimeSystem, kAccessAllUsers, d->friendlyName, d->mediaSourceClass,
+        Check(create(kSoftwareCameraSource, kLifetimeSystem, kAccessAllUsers, d->friendlyName, d->MediaSourceClass().c_str(),
                      nullptr, 0, &camera),
               "MFCreateVirtualCamera");
         if (o.virtualCamAction == VirtualCamAction::Add) {
             const HRESULT hr = camera->Start(nullptr);
             camera->Shutdown();
             Check(hr, "IMFVirtualCamera::Start");
-            std::printf("%s: added as a system camera\n", d->name);
+            std::printf("%s: added as a system camera\n", d->Name());
         } else {
             const HRESULT hr = camera->Remove();
             camera->Shutdown();
             Check(hr, "IMFVirtualCamera::Remove");
-            std::printf("%s: removed\n", d->name);
+            std::printf("%s: removed\n", d->Name());
         }
     }
 }
