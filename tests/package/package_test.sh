@@ -69,7 +69,7 @@ version=$(tr -d ' \t\r\n' <"$source_dir/VERSION")
   fail "zip named $(basename "${zips[0]}"), expected vantorelcapture-$version.zip"
 listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' \
   "${zips[0]}")" "
-want="README.txt install.cmd uninstall.cmd x64/NX7Filter.dll x64/Vantorel.dll x64/camtool.exe x64/praxo.dll \
+want="README.txt install.cmd libyuv-LICENSE.txt uninstall.cmd x64/NX7Filter.dll x64/Vantorel.dll x64/camtool.exe x64/praxo.dll \
 x64/quillon.dll x86/NX7Filter.dll x86/Vantorel.dll x86/camtool.exe x86/praxo.dll x86/quillon.dll "
 [ "$listing" = "$want" ] || fail "the zip holds: $listing; expected: $want"
 
