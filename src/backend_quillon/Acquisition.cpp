@@ -120,7 +120,7 @@ void CameraDevice::StopCapture() {
 // Acquisition left running while nobody played (a stop that met a toggle in progress)
 // is joined as it is. Start and stop are asked for by name, not toggled: a camera lost
 // between a check and the toggle must not turn a stop into a start.
-void CameraDevice::JoinCapture() {
+void CameraDevice::JoinCapture(const EngineHold&) {
     platform::AutoLock hold(m_PlayLock);
     ++m_Players;
     if (m_Running) return;
@@ -128,7 +128,7 @@ void CameraDevice::JoinCapture() {
     if (busy.Claimed() && !m_Running) StartAcquisition();
 }
 
-void CameraDevice::LeaveCapture() {
+void CameraDevice::LeaveCapture(const EngineHold&) {
     platform::AutoLock hold(m_PlayLock);
     if (m_Players > 0) --m_Players;
     if (m_Players > 0) return;
@@ -260,7 +260,8 @@ void CameraDevice::FreeBuffers() {
 
 // A removed signal is ended: nothing publishes into it any more, so its readers must not
 // wait. The list grows only here, never on the frame path.
-bool CameraDevice::SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal) {
+bool CameraDevice::SetOutput(const EngineHold&, const void* owner, unsigned char* buffer, int capacity,
+                             FrameSignal* signal) {
     platform::AutoLock hold(m_OutputLock);
     auto found = std::find_if(m_Outputs.begin(), m_Outputs.end(),
                               [owner](const FrameOutput& output) { return output.owner == owner; });
@@ -295,11 +296,11 @@ bool CameraDevice::SetOutput(const void* owner, unsigned char* buffer, int capac
     return true;
 }
 
-bool CameraDevice::ReplaceOutput(const EngineHold&, const void* owner, FrameSignal* signal,
+bool CameraDevice::ReplaceOutput(const EngineHold& engine, const void* owner, FrameSignal* signal,
                                  const std::function<OutputBuffer()>& exchange) {
     platform::AutoLock hold(m_OutputLock);
     const OutputBuffer buffer = exchange();
-    return SetOutput(owner, buffer.bytes, int(buffer.capacity), signal);
+    return SetOutput(engine, owner, buffer.bytes, int(buffer.capacity), signal);
 }
 
 uint64_t CameraDevice::CopyOutput(const EngineHold&, const unsigned char* frame, unsigned char* destination,

@@ -63,7 +63,8 @@ void CCamera::RestoreSavedResolution() {
 CCamera::~CCamera() {
     if (m_Playing) Stop();
     if (m_Inited) UnInit();
-    Device().SetOutput(this, nullptr, 0, nullptr);
+    EngineHold hold(m_Lock);
+    Device().SetOutput(hold, this, nullptr, 0, nullptr);
 }
 
 CameraDevice& CCamera::Device() const { return CameraDevice::Instance(); }
@@ -139,7 +140,7 @@ int CCamera::UnInit() {
     platform::device_watch::End();
     EngineHold hold(m_Lock);
     m_Inited = 0;
-    Device().SetOutput(this, nullptr, 0, nullptr);
+    Device().SetOutput(hold, this, nullptr, 0, nullptr);
     return 1;
 }
 
@@ -154,7 +155,7 @@ int CCamera::Play() {
         SizeFrame(hold);
     device.SetRawDepth(8);
     // Acquisition another engine started keeps running; the first player starts it.
-    device.JoinCapture();
+    device.JoinCapture(hold);
     // Joining a running acquisition begins this engine's signal again after its own Stop
     // ended it.
     if (m_Inited) device.BeginIfRunning(hold, m_FrameReady);
@@ -173,7 +174,7 @@ int CCamera::Stop() {
         // (a wait for the camera's next frame may hold them a whole frame period).
         m_FrameReady.End();
         // Only the last player stops acquisition; after a lost camera nothing starts it.
-        Device().LeaveCapture();
+        Device().LeaveCapture(hold);
     }
     return 1;
 }

@@ -154,8 +154,8 @@ public:
     void ToggleCapture();
     // Engines playing: the first one to join starts acquisition, the last one to leave
     // stops it. Leaving never starts it (after a lost camera it is off already).
-    void JoinCapture();
-    void LeaveCapture();
+    void JoinCapture(const EngineHold& engine);
+    void LeaveCapture(const EngineHold& engine);
     int Players();
     bool Streaming() override { return Players() > 0; }
     bool PrepareCapture();
@@ -175,7 +175,8 @@ public:
         int waiters = 0;       // the engine's waits for a frame going on now
         uint64_t due = 0;      // frames decoded since the engine's buffer got the newest
     };
-    bool SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal);
+    bool SetOutput(const EngineHold& engine, const void* owner, unsigned char* buffer, int capacity,
+                   FrameSignal* signal);
     // An engine's buffer as it hands it over.
     struct OutputBuffer {
         unsigned char* bytes = nullptr;

@@ -172,7 +172,7 @@ protected:
         ResetWorld(description.c_str());
         m_Device.SetName(m_Device.DeviceName(0));
         m_Output.assign(capacity, kUntouched);
-        m_Device.SetOutput(this, m_Output.data(), static_cast<int>(capacity), &m_Signal);
+        SetOutput(this, m_Output.data(), static_cast<int>(capacity), &m_Signal);
         // A pin of this engine waits throughout: every frame is converted as it comes.
         m_Device.Attend(this, 1);
         QuillonSim_ClearCallLog();
@@ -180,7 +180,12 @@ protected:
     void TearDown() override {
         QuillonSim_HoldDecode(0);
         if (m_Device.Acquiring()) m_Device.ToggleCapture();
-        m_Device.SetOutput(this, nullptr, 0, nullptr);
+        SetOutput(this, nullptr, 0, nullptr);
+    }
+    // As an engine registers its buffer: holding its own lock.
+    void SetOutput(const void* owner, unsigned char* buffer, int capacity, FrameSignal* signal) {
+        EngineHold engine(m_EngineLock);
+        m_Device.SetOutput(engine, owner, buffer, capacity, signal);
     }
     bool WaitFrames(uint64_t count) {
         return WaitUntil([&] { return m_Signal.Count() >= count; });
@@ -195,6 +200,7 @@ protected:
                            [](unsigned char b) { return b == kUntouched; });
     }
 
+    platform::Lock m_EngineLock;  // the lock of the engine this fixture stands in for
     FrameSignal m_Signal;
     std::vector<unsigned char> m_Output;
     CameraDevice m_Device;  // last: its threads are joined before the buffer goes
@@ -368,15 +374,15 @@ TEST_F(AcquisitionTest, EachOutputGetsOnlyTheFramesThatFitIt) {
     std::vector<unsigned char> fits(2 * bytes, kUntouched), after(bytes - 1, kUntouched);
     FrameSignal fitsSignal, afterSignal;
     int fitsOwner = 0, afterOwner = 0;
-    m_Device.SetOutput(&fitsOwner, fits.data(), int(fits.size()), &fitsSignal);
-    m_Device.SetOutput(&afterOwner, after.data(), int(after.size()), &afterSignal);
+    SetOutput(&fitsOwner, fits.data(), int(fits.size()), &fitsSignal);
+    SetOutput(&afterOwner, after.data(), int(after.size()), &afterSignal);
     m_Device.Attend(&fitsOwner, 1);
     m_Device.Attend(&afterOwner, 1);
     m_Device.ToggleCapture();
     EXPECT_TRUE(WaitUntil([&] { return fitsSignal.Count() >= 2; }));
     m_Device.ToggleCapture();
-    m_Device.SetOutput(&fitsOwner, nullptr, 0, nullptr);
-    m_Device.SetOutput(&afterOwner, nullptr, 0, nullptr);
+    SetOutput(&fitsOwner, nullptr, 0, nullptr);
+    SetOutput(&afterOwner, nullptr, 0, nullptr);
 
     EXPECT_LE(0, QuillonSim_FrameCounterAt(fits.data(), 64, 48, 0, 0));
     EXPECT_TRUE(Untouched(fits, bytes));

@@ -30,13 +30,17 @@ CameraWorld::CameraWorld(const std::string& description) {
 }
 
 CameraWorld::~CameraWorld() {
-    if (m_Acquiring) m_Device.LeaveCapture();
+    if (m_Acquiring) {
+        EngineHold engine(m_EngineLock);
+        m_Device.LeaveCapture(engine);
+    }
     QuillonSim_SetFault(nullptr, 0, 0, 0);
 }
 
 bool CameraWorld::Acquire() {
     if (!m_Acquiring) {
-        m_Device.JoinCapture();
+        EngineHold engine(m_EngineLock);
+        m_Device.JoinCapture(engine);
         m_Acquiring = true;
     }
     for (int i = 0; i < 2000; ++i) {

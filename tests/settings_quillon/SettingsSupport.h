@@ -43,6 +43,7 @@ public:
 
 private:
     CameraDevice m_Device;
+    platform::Lock m_EngineLock;  // the lock of the engine the world stands in for
     bool m_Acquiring = false;
 };
 
