@@ -168,8 +168,10 @@ WindowAnswerer::WindowAnswerer(const char* caption, std::function<void(HWND)> an
             HWND window = FindWindowA(nullptr, m_Caption.c_str());
             if (window && window != last && IsWindowVisible(window)) {
                 last = window;
-                m_Answer(window);
+                // Counted before the answer: once the box is answered, the code under test
+                // returns and its test may read the count at once.
                 ++m_Answered;
+                m_Answer(window);
             }
             platform::SleepMs(20);
         }
