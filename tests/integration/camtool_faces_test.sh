@@ -36,7 +36,7 @@ decoded_frames() {
   local probe
   probe=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames \
     -of default=noprint_wrappers=1 "$1" 2>&1) || fail "ffprobe cannot read $1: $probe"
-  echo "$probe" | grep -q -x 'width=640' && echo "$probe" | grep -q -x 'height=480' ||
+  grep -q -x 'width=640' <<<"$probe" && grep -q -x 'height=480' <<<"$probe" ||
     fail "$1 is not 640x480: $probe"
   echo "$probe" | sed -n 's/^nb_read_frames=//p'
 }

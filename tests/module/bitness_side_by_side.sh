@@ -46,7 +46,8 @@ regsvr32_32() { wine_run 'C:\windows\syswow64\regsvr32.exe' /s "$@"; }
 server_in_view() {
   wine_run reg query "$key" /ve "/reg:$1" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p' | head -n1
 }
-lists_camera() { wine_run "$1/camtool.exe" list 2>/dev/null | tr -d '\r' | grep -qF "$friendly"; }
+# The list is read whole first: a grep -q ending the pipe early would fail it under pipefail.
+lists_camera() { local list; list=$(wine_run "$1/camtool.exe" list 2>/dev/null | tr -d '\r'); grep -qF "$friendly" <<<"$list"; }
 same_file() { [ "$(echo "$1" | tr 'A-Z/' 'a-z\\')" = "$(echo "$2" | tr 'A-Z/' 'a-z\\')" ]; }
 
 dll64=$(windows_path "$bin64/$dll")

@@ -125,10 +125,10 @@ expect_camera() {  # friendly-name-or-empty
   for bits in $bitnesses; do
     list=$(cd "$package/$bits" && wine ./camtool.exe list 2>&1 | tr -d '\r')
     if [ -z "$1" ]; then
-      echo "$list" | grep -q '^Vantorel Camera' && fail "$bits camtool still lists a camera after uninstall: $list"
+      grep -q '^Vantorel Camera' <<<"$list" && fail "$bits camtool still lists a camera after uninstall: $list"
       continue
     fi
-    [ "$(echo "$list" | grep -c '^Vantorel Camera')" = 1 ] && echo "$list" | grep -q -F "$1" ||
+    [ "$(echo "$list" | grep -c '^Vantorel Camera')" = 1 ] && grep -q -F "$1" <<<"$list" ||
       fail "$bits camtool lists '$list', expected only $1"
     avi="$work/$bits.avi"
     rm -f "$avi"
@@ -137,7 +137,7 @@ expect_camera() {  # friendly-name-or-empty
     probe=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames \
       -of default=noprint_wrappers=1 "$avi" 2>&1) || fail "ffprobe cannot read the $bits recording: $probe"
     frames=$(echo "$probe" | sed -n 's/^nb_read_frames=//p')
-    echo "$probe" | grep -q -x 'width=320' && [[ "$frames" =~ ^[0-9]+$ ]] && [ "$frames" -ge 3 ] ||
+    grep -q -x 'width=320' <<<"$probe" && [[ "$frames" =~ ^[0-9]+$ ]] && [ "$frames" -ge 3 ] ||
       fail "$bits recording from $1: $probe"
     echo "package test: $bits camtool recorded $frames frames from $1"
   done
@@ -159,11 +159,11 @@ expect_camera "Vantorel Camera (Praxo)"
 # camtool's one line says why, and the filter is installed all the same.
 out=$(cmd32 "$(windows_path "$package/install.cmd")" NX7Filter virtualcam 2>&1)
 [ $? -eq 0 ] || fail "install.cmd NX7Filter virtualcam failed: $out"
-echo "$out" | grep -q 'MFCreateVirtualCamera' && echo "$out" | grep -q 'installed for DirectShow programs only' ||
+grep -q 'MFCreateVirtualCamera' <<<"$out" && grep -q 'installed for DirectShow programs only' <<<"$out" ||
   fail "install.cmd NX7Filter virtualcam did not say why there is no Windows 11 camera: $out"
 expect_camera "Vantorel Camera (Praxo)"
 out=$(cmd32 "$(windows_path "$package/install.cmd")" NX7Filter camera 2>&1)
-[ $? -ne 0 ] && echo "$out" | grep -q 'usage: install.cmd' ||
+[ $? -ne 0 ] && grep -q 'usage: install.cmd' <<<"$out" ||
   fail "install.cmd NX7Filter camera did not stop at the usage: $out"
 
 out=$(cmd32 "$(windows_path "$package/uninstall.cmd")" 2>&1)
@@ -185,9 +185,9 @@ while read -r name action file filter reason; do
   status=$?
   out=$(echo "$out" | tr -d '\r')
   [ "$status" -ne 0 ] || fail "$name: install.cmd $filter succeeded with $file gone: $out"
-  echo "$out" | grep -q -F -- "$reason" || fail "$name: install.cmd $filter did not say '$reason': $out"
+  grep -q -F -- "$reason" <<<"$out" || fail "$name: install.cmd $filter did not say '$reason': $out"
   if [ "$action" = remove ]; then
-    ! echo "$out" | grep -q 'install: registered' || fail "$name: install.cmd registered before it checked: $out"
+    ! grep -q 'install: registered' <<<"$out" || fail "$name: install.cmd registered before it checked: $out"
   fi
   echo "package test: $name: $(echo "$out" | grep 'install: ' | tail -n1)"
   expect_registry_as_before "$name: after the failed install"
