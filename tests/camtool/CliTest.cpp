@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "SystemText.h"
+
 namespace {
 
 struct HandleCloser {
@@ -136,17 +138,6 @@ TEST(CamtoolCli, CommandHelpGivesOptionsDefaultsAndExamples) {
         EXPECT_TRUE(Contains(r.out, c.example)) << r.out;
         EXPECT_FALSE(Contains(r.out, "\n  snap")) << "one command's help, not the usage";
     }
-}
-
-// The system's own words for an error, as camtool must quote them.
-std::string SystemText(DWORD code) {
-    char text[512] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                   sizeof text, nullptr);
-    std::string s(text, n);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
-        s.pop_back();
-    return s;
 }
 
 TEST(CamtoolCli, AFolderThatDoesNotExistIsReportedInTheSystemsWords) {

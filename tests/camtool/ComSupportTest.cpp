@@ -3,19 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemText.h"
+
 using namespace camtool;
 
 namespace {
-
-std::string SystemText(DWORD code) {
-    char text[512] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                   sizeof text, nullptr);
-    std::string s(text, n);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
 
 TEST(FailureText, HresultsCarryTheSystemsMessageAndTheCode) {
     const HRESULT notFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
