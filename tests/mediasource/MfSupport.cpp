@@ -51,6 +51,18 @@ ComPtr<IMFMediaStream> StreamOf(IMFMediaEvent* event) {
     return stream;
 }
 
+ComPtr<IMFMediaTypeHandler> StreamTypeHandler(IMFMediaSource* source) {
+    ComPtr<IMFPresentationDescriptor> descriptor;
+    ComPtr<IMFStreamDescriptor> stream;
+    ComPtr<IMFMediaTypeHandler> handler;
+    BOOL selected = FALSE;
+    if (FAILED(source->CreatePresentationDescriptor(descriptor.ReleaseAndGetAddressOf())) ||
+        FAILED(descriptor->GetStreamDescriptorByIndex(0, &selected, stream.ReleaseAndGetAddressOf())) ||
+        FAILED(stream->GetMediaTypeHandler(handler.ReleaseAndGetAddressOf())))
+        return nullptr;
+    return handler;
+}
+
 HRESULT StartSource(IMFMediaSource* source, LONGLONG position) {
     ComPtr<IMFPresentationDescriptor> descriptor;
     HRESULT hr = source->CreatePresentationDescriptor(descriptor.ReleaseAndGetAddressOf());

@@ -43,6 +43,10 @@ std::vector<MediaEventType> PendingEvents(IMFMediaEventGenerator* generator);
 // The stream the source sent with MENewStream / MEUpdatedStream after a Start.
 ComPtr<IMFMediaStream> StreamOf(IMFMediaEvent* event);
 
+// The media type handler of the source's one stream, as a fresh presentation descriptor
+// gives it; empty when any step fails.
+ComPtr<IMFMediaTypeHandler> StreamTypeHandler(IMFMediaSource* source);
+
 // Start with the source's own descriptor (stream 0 selected) from `position`
 // (VT_EMPTY when negative).
 HRESULT StartSource(IMFMediaSource* source, LONGLONG position = -1);

@@ -140,13 +140,8 @@ TEST_F(MediaSourceTest, InterfacesAndDeviceStreamAttributes) {
 }
 
 TEST_F(MediaSourceTest, OffersEveryResolutionInFourFormatsAndRefusesOthers) {
-    ComPtr<IMFPresentationDescriptor> pd;
-    ASSERT_EQ(S_OK, source->CreatePresentationDescriptor(pd.ReleaseAndGetAddressOf()));
-    BOOL selected = FALSE;
-    ComPtr<IMFStreamDescriptor> sd;
-    ASSERT_EQ(S_OK, pd->GetStreamDescriptorByIndex(0, &selected, sd.ReleaseAndGetAddressOf()));
-    ComPtr<IMFMediaTypeHandler> handler;
-    ASSERT_EQ(S_OK, sd->GetMediaTypeHandler(handler.ReleaseAndGetAddressOf()));
+    const ComPtr<IMFMediaTypeHandler> handler = StreamTypeHandler(source.Get());
+    ASSERT_TRUE(handler);
     DWORD count = 0;
     ASSERT_EQ(S_OK, handler->GetMediaTypeCount(&count));
     const UINT32 sizes[][2] = {{640, 480}, {800, 600}, {320, 256}, {1024, 768}};
@@ -410,13 +405,8 @@ TEST_F(MediaSourceTest, StreamsBesideTheDirectShowFilterOfTheSameDll) {
 
     // The filter streams first: it keeps the camera's size, another size is refused.
     {
-        ComPtr<IMFPresentationDescriptor> pd;
-        ASSERT_EQ(S_OK, source->CreatePresentationDescriptor(pd.ReleaseAndGetAddressOf()));
-        BOOL selected = FALSE;
-        ComPtr<IMFStreamDescriptor> sd;
-        ASSERT_EQ(S_OK, pd->GetStreamDescriptorByIndex(0, &selected, sd.ReleaseAndGetAddressOf()));
-        ComPtr<IMFMediaTypeHandler> handler;
-        ASSERT_EQ(S_OK, sd->GetMediaTypeHandler(handler.ReleaseAndGetAddressOf()));
+        const ComPtr<IMFMediaTypeHandler> handler = StreamTypeHandler(source.Get());
+        ASSERT_TRUE(handler);
         ComPtr<IMFMediaType> other;
         for (DWORD i = 0; handler->GetMediaTypeByIndex(i, other.ReleaseAndGetAddressOf()) == S_OK; ++i)
             if (LayoutOf(other.Get()).width != UINT32(size.width)) break;
