@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
         const auto original = RandomFrame(frame);
         std::vector<unsigned char> capture(original.size()), preview(original.size());
         auto ownPools = [&, first = SharpenPool::Create(threads), second = SharpenPool::Create(threads)] {
+            if (!first || !second) return;  // no pool: nothing to time
             capture = original;
             first->Sharpen(capture.data(), frame.width, frame.height, 1.0f, 1.0f, 0);
             preview = original;

@@ -218,20 +218,25 @@ bool CameraDevice::PrepareCapture() {
             return false;
         }
     }
-    platform::AutoLock hold(m_RawLock);
-    try {
-        m_RawGrab.assign(std::size_t(size), 0);
-        m_RawReady.assign(std::size_t(size), 0);
-        m_RawShow.assign(std::size_t(size), 0);
-        m_Image.assign(std::size_t(size) * 3, 0);
-    } catch (const std::bad_alloc&) {
-        FreeBuffers();
-        return false;
+    {
+        platform::AutoLock hold(m_RawLock);
+        try {
+            m_RawGrab.assign(std::size_t(size), 0);
+            m_RawReady.assign(std::size_t(size), 0);
+            m_RawShow.assign(std::size_t(size), 0);
+            m_Image.assign(std::size_t(size) * 3, 0);
+            m_RecvSize = size;
+            m_NewRaw = false;
+            m_Prepared = true;
+            return true;
+        } catch (const std::bad_alloc&) {
+            FreeBuffers();
+        }
     }
-    m_RecvSize = size;
-    m_NewRaw = false;
-    m_Prepared = true;
-    return true;
+    // A start that failed holds none of its buffers, the newest frame's twin included.
+    platform::AutoLock output(m_OutputLock);
+    std::vector<unsigned char>().swap(m_NewestImage);
+    return false;
 }
 
 // The frames due go into their engines' buffers first: after the end, each engine holds
@@ -307,10 +312,7 @@ uint64_t CameraDevice::CopyOutput(const EngineHold&, const unsigned char* frame,
                                   std::size_t bytes, const FrameSignal& signal) {
     platform::AutoLock hold(m_OutputLock);
     for (FrameOutput& output : m_Outputs) {
-        if (output.signal != &signal || output.due == 0) continue;
-        const unsigned char* converted = nullptr;
-        std::size_t converting = 0;
-        Deliver(output, converted, converting);
+        if (output.signal == &signal) Deliver(output);
     }
     if (destination && frame && bytes > 0) std::memcpy(destination, frame, bytes);
     return signal.Count();
@@ -321,11 +323,7 @@ void CameraDevice::Attend(const void* owner, int waits) {
     for (FrameOutput& output : m_Outputs) {
         if (output.owner != owner) continue;
         output.waiters = std::max(output.waiters + waits, 0);
-        if (waits > 0 && output.due > 0) {
-            const unsigned char* converted = nullptr;
-            std::size_t bytes = 0;
-            Deliver(output, converted, bytes);
-        }
+        if (waits > 0) Deliver(output);
     }
 }
 
@@ -509,6 +507,12 @@ void CameraDevice::ConvertFrame() {
     }
 }
 
+void CameraDevice::Deliver(FrameOutput& output) {
+    const unsigned char* converted = nullptr;
+    std::size_t bytes = 0;
+    Deliver(output, converted, bytes);
+}
+
 void CameraDevice::Deliver(FrameOutput& output, const unsigned char*& converted, std::size_t& bytes) {
     const uint64_t frames = output.due;
     output.due = 0;
@@ -526,10 +530,10 @@ void CameraDevice::Deliver(FrameOutput& output, const unsigned char*& converted,
 }
 
 void CameraDevice::DeliverDue() {
-    for (FrameOutput& output : m_Outputs) {
-        const unsigned char* converted = nullptr;
-        std::size_t bytes = 0;
+    // Converted once, copied into the others, as a pass of ShowThread does.
+    const unsigned char* converted = nullptr;
+    std::size_t bytes = 0;
+    for (FrameOutput& output : m_Outputs)
         if (output.due > 0) Deliver(output, converted, bytes);
-    }
     m_Newest = nullptr;
 }

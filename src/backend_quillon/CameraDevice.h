@@ -230,6 +230,8 @@ private:
     // Under m_OutputLock: the newest decoded frame into `output`, published with the frames
     // it did not take; `converted` and `bytes` carry a frame already converted this pass.
     void Deliver(FrameOutput& output, const unsigned char*& converted, std::size_t& bytes);
+    // The same for one output alone (nothing when no frame is due for it).
+    void Deliver(FrameOutput& output);
     // Under m_OutputLock: every frame due is converted, then the newest decoded frame goes.
     void DeliverDue();
     void WriteResolutionKey();

@@ -217,8 +217,10 @@ TEST_F(EngineTest, FramesNobodyWaitsForAreNotConvertedAndTheNextWaitGetsTheNewes
     ASSERT_EQ(1, m_Camera->Play());
     std::vector<unsigned char> frame(64 * 32 * 3);
     const std::atomic<bool> notCancelled{false};
-    const uint64_t first = m_Camera->WaitNewerFrame(m_Camera->CopyFrame(nullptr, 0), 5000, notCancelled);
-    ASSERT_EQ(first, m_Camera->CopyFrame(frame.data(), int(frame.size())));
+    ASSERT_GT(m_Camera->WaitNewerFrame(m_Camera->CopyFrame(nullptr, 0), 5000, notCancelled), 0u);
+    // The copy's own number: a frame may come between the end of the wait and the copy.
+    const uint64_t first = m_Camera->CopyFrame(frame.data(), int(frame.size()));
+    ASSERT_GT(first, 0u);
     const int firstCounter = CounterOf(frame, 64, 32);
     ASSERT_GE(firstCounter, 0);
 
@@ -240,7 +242,10 @@ TEST_F(EngineTest, FramesNobodyWaitsForAreNotConvertedAndTheNextWaitGetsTheNewes
     ASSERT_EQ(newest, m_Camera->CopyFrame(frame.data(), int(frame.size())));
     const int newestCounter = CounterOf(frame, 64, 32);
     EXPECT_GE(newestCounter, firstCounter + 4) << "the wait got an older frame than the newest";
-    EXPECT_EQ(uint64_t(newestCounter - firstCounter), newest - first) << "the frame numbers skip differently";
+    // Every frame decoded meanwhile (four at least) has its number; the camera may have made
+    // more than were decoded (a raw frame the decoder was too late for is replaced).
+    EXPECT_GE(newest - first, 4u) << "the frames nobody waited for were not numbered";
+    EXPECT_LE(newest - first, uint64_t(newestCounter - firstCounter)) << "more numbers than frames made";
     EXPECT_EQ(writes + 1, Device().OutputWrites()) << "one conversion for the frames that came meanwhile";
     QuillonSim_HoldDecode(0);
     m_Camera->Stop();

@@ -34,7 +34,7 @@ HRESULT OutPushPin::OnThreadCreate() {
         const int played = m_Camera->Play();
         // The first pin to claim the slot starts the one dialog of the process.
         // Only that pin fills the shared dialog record the dialog starts from.
-        if (platform::InteractiveSwitch() && m_HostedDialog.Claim()) {
+        if (platform::InteractiveSwitch()) {
             const bool wait = ActiveProfile().waitForDialogStart;
             m_HostedDialog.Start(this, wait, [this, wait] {
                 if (wait) m_Camera->GetConfig(&SettingDialog::Record());

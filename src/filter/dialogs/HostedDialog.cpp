@@ -59,12 +59,8 @@ HostedDialog::~HostedDialog() {
     m_Thread.Join();
 }
 
-bool HostedDialog::Claim() {
-    m_Ticket = HostedDialogSlot::Instance().Claim();
-    return m_Ticket != 0;
-}
-
 void HostedDialog::Start(void* owner, bool waitUntilShown, const std::function<void()>& prepare) {
+    m_Ticket = HostedDialogSlot::Instance().Claim();
     if (!m_Ticket) return;
     // The previous period's thread has seen its dialog end; it must not signal this one.
     m_Thread.Join();

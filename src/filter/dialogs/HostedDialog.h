@@ -23,12 +23,11 @@ public:
     // leave the dialog's thread waiting for messages that never come.
     ~HostedDialog();
 
-    // Claims the process's slot; true when it was free and this start now holds it.
-    bool Claim();
-    // After a successful Claim: runs `prepare` (what the dialog starts from), then starts
-    // Test_Thread; either failing frees the slot again. `owner` reaches the dialog
-    // procedure at creation. With `waitUntilShown` it returns once the thread is past the
-    // dialog's set-up, on every path.
+    // Claims the process's slot; when it was free, runs `prepare` (what the dialog starts
+    // from), then starts Test_Thread; either failing frees the slot again, and a slot held
+    // by another start runs neither. `owner` reaches the dialog procedure at creation.
+    // With `waitUntilShown` it returns once the thread is past the dialog's set-up, on
+    // every path.
     void Start(void* owner, bool waitUntilShown, const std::function<void()>& prepare);
     // Ends the dialog when this start holds the slot; true when it did.
     bool EndIfHeld();

@@ -18,7 +18,7 @@ public:
     FrameSignal& operator=(const FrameSignal&) = delete;
 
     // A converted frame is ready: counts it, with the `frames` - 1 before it that nobody
-    // took (each frame the camera made keeps its number), and wakes every waiter.
+    // took (each frame the engine received keeps its number), and wakes every waiter.
     void Publish(uint64_t frames = 1) {
         std::lock_guard<std::mutex> hold(m_Mutex);
         m_Count += frames;
