@@ -40,6 +40,7 @@ set "virtualcam=1"
 :arguments_done
 
 call :find_regsvr32
+set "replaced="
 rem Nothing is registered unless every DLL to register is there with every DLL it needs.
 if not defined regsvr32_x64 goto check_x86
 call :check x64
@@ -54,6 +55,7 @@ if errorlevel 1 exit /b 1
 call :install x86 "%regsvr32_x86%" 32
 if errorlevel 1 goto undo_x64
 echo install: %name% is installed
+if defined replaced call :remove_virtualcam %other%
 if defined virtualcam call :virtualcam
 exit /b 0
 
@@ -133,7 +135,7 @@ set "rc=%errorlevel%"
 call :explain %rc%
 if not "%rc%"=="0" goto other_failed
 echo install: unregistered %~1\%other%.dll
-call :remove_virtualcam %other%
+set "replaced=1"
 :register
 "%~2" /s "%dll%"
 set "rc=%errorlevel%"

@@ -150,15 +150,39 @@ TEST(CamtoolCli, AFolderThatDoesNotExistIsReportedInTheSystemsWords) {
     EXPECT_EQ(GetFileAttributesW(L"C:\\camtool-no-such-folder"), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(CamtoolCli, AFailedStartLeavesNoFile) {
+// Whatever the path held before stays as it was, and nothing is left beside it.
+TEST(CamtoolCli, AFailedStartLeavesThePathAsItWas) {
     if (!NoDevices())
         GTEST_SKIP() << "this prefix has a video input device";
     const std::wstring out = BesideThisTest(L"camtool_cli_no_device.avi");
+    const std::wstring part = out + L".part";
     DeleteFileW(out.c_str());
-    const RunResult r = Camtool(L"record --seconds 1 --out \"" + out + L"\"");
+    RunResult r = Camtool(L"record --seconds 1 --out \"" + out + L"\"");
     EXPECT_EQ(r.exitCode, 1u);
     EXPECT_TRUE(Contains(r.err, "no video input device found")) << r.err;
     EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "an empty AVI stayed behind";
+    EXPECT_EQ(GetFileAttributesW(part.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // An earlier recording of that name survives a start that fails.
+    const char earlier[] = "an earlier recording";
+    HANDLE file = CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, earlier, sizeof earlier, &written, nullptr);
+    CloseHandle(file);
+    r = Camtool(L"record --seconds 1 --out \"" + out + L"\"");
+    EXPECT_EQ(r.exitCode, 1u);
+    char read[sizeof earlier] = {};
+    file = CreateFileW(out.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "the earlier recording was removed";
+    DWORD got = 0;
+    ReadFile(file, read, sizeof read, &got, nullptr);
+    const DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(size, sizeof earlier) << "the earlier recording was overwritten";
+    EXPECT_STREQ(read, earlier);
+    EXPECT_EQ(GetFileAttributesW(part.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(out.c_str());
 }
 
 TEST(CamtoolCli, UsageErrorsExitWithTwo) {
@@ -171,22 +195,33 @@ TEST(CamtoolCli, UsageErrorsExitWithTwo) {
     }
 }
 
-// Wine, like Windows 10, has no MFCreateVirtualCamera: each action says so in one line on
-// stderr and fails, for either deliverable or both.
-TEST(CamtoolCli, VirtualCamSaysInOneLineThatThisWindowsCannot) {
-    for (const wchar_t* args : {L"virtualcam add", L"virtualcam remove", L"virtualcam list",
-                                L"virtualcam add --deliverable NX7Filter", L"virtualcam remove --deliverable vantorel",
-                                L"virtualcam list --deliverable Vantorel"}) {
-        const RunResult r = Camtool(args);
-        EXPECT_EQ(r.exitCode, 1u) << args;
-        EXPECT_EQ(r.out, "") << args;
-        EXPECT_TRUE(Contains(r.err, "MFCreateVirtualCamera")) << r.err;
+// Wine, like Windows 10, has no MFCreateVirtualCamera: remove and list say so in one line on
+// stderr and fail, for either deliverable or both. add first wants the deliverable's media
+// source registered (this prefix has no DLL registered: install.cmd's test adds one and
+// gets the line about MFCreateVirtualCamera).
+TEST(CamtoolCli, VirtualCamSaysInOneLineWhyItCannot) {
+    const struct {
+        const wchar_t* args;
+        const char* reason;
+    } cases[] = {
+        {L"virtualcam remove", "MFCreateVirtualCamera"},
+        {L"virtualcam list", "MFCreateVirtualCamera"},
+        {L"virtualcam remove --deliverable vantorel", "MFCreateVirtualCamera"},
+        {L"virtualcam list --deliverable Vantorel", "MFCreateVirtualCamera"},
+        {L"virtualcam add", "no deliverable's media source is registered"},
+        {L"virtualcam add --deliverable NX7Filter", "NX7Filter's media source is not registered (install.cmd NX7Filter first)"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Camtool(c.args);
+        EXPECT_EQ(r.exitCode, 1u) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_TRUE(Contains(r.err, c.reason)) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
     }
-    // A deliverable the package does not have is named before anything else is tried.
+    // A deliverable the package does not have is a usage error, named before anything is tried.
     const RunResult r = Camtool(L"virtualcam add --deliverable Other");
-    EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_TRUE(Contains(r.err, "no deliverable 'Other'")) << r.err;
+    EXPECT_EQ(r.exitCode, 2u);
+    EXPECT_TRUE(Contains(r.err, "--deliverable wants NX7Filter or Vantorel, not 'Other'")) << r.err;
 }
 
 } // namespace

@@ -46,6 +46,13 @@ TEST(ControlNames, EveryInterfacePropertyHasOneName) {
     EXPECT_EQ(7, camera);
 }
 
+// The controls command's help names every property a person may type.
+TEST(ControlNames, TheHelpListsEveryName) {
+    const std::string help = camtool::CommandHelp("controls");
+    for (const camtool::ControlName& control : camtool::AllControls())
+        EXPECT_NE(help.find(control.name), std::string::npos) << control.name << " is not in the help";
+}
+
 TEST(ControlNames, RequestsRefusedAsTyped) {
     struct Case { const char* text; const char* errorMentions; };
     const Case cases[] = {

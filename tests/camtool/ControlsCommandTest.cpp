@@ -38,7 +38,7 @@ const CameraFacts& Facts() {
 }
 
 std::vector<std::string> CallLog() { return integration::DeliverableCallLog(); }
-void ClearCallLog() { integration::ClearDeliverableCallLog(); }
+void ClearCallLog() { integration::ClearSimulatorCallLog(); }
 
 class ControlsCommand : public integration::RegisteredDeliverable<> {
 protected:

@@ -86,6 +86,8 @@ TEST(Options, RejectedCommandLines) {
         {{"virtualcam", "add", "--deliverable"}, "needs a value"},
         {{"virtualcam", "add", "--deliverable", ""}, "--deliverable needs a name"},
         {{"grab", "--deliverable", "Vantorel"}, "does not apply"},
+        {{"virtualcam", "add", "--deliverable", "Other"}, "wants NX7Filter or Vantorel, not 'Other'"},
+        {{"virtualcam", "add", "--deliverable", "NX7Filters"}, "wants NX7Filter or Vantorel"},
     };
     for (const Bad& c : cases) {
         const camtool::ParseResult r = ParseOptions(c.args);
@@ -180,6 +182,7 @@ TEST(Options, VirtualCamTakesAnActionAndADeliverable) {
         {{"virtualcam", "add"}, VirtualCamAction::Add, ""},
         {{"virtualcam", "remove", "--deliverable", "Vantorel"}, VirtualCamAction::Remove, "Vantorel"},
         {{"virtualcam", "list", "--deliverable", "NX7Filter"}, VirtualCamAction::List, "NX7Filter"},
+        {{"virtualcam", "add", "--deliverable", "vantorel"}, VirtualCamAction::Add, "vantorel"},
     };
     for (const Case& c : cases) {
         const camtool::ParseResult r = ParseOptions(c.args);

@@ -37,13 +37,6 @@ std::vector<std::string> DeliverableCallLog() {
     return support::SplitLines(text.c_str());
 }
 
-void ClearDeliverableCallLog() {
-    if (support::TestedDeliverable().vantorel)
-        QuillonSim_ClearCallLog();
-    else
-        PraxoSim_ClearCallLog();
-}
-
 namespace {
 
 // A crash in the filter must end the test program at once with a line saying so, not

@@ -30,10 +30,9 @@ namespace integration {
 extern const CLSID kCaptureFilterClsid;
 // The device name of the deliverable under test (support::TestedDeliverable).
 const wchar_t* FriendlyName();
-// The call log of the simulator behind the deliverable under test, one entry per call,
-// and its clearing.
+// The call log of the simulator behind the deliverable under test, one entry per call
+// (ClearSimulatorCallLog below clears it).
 std::vector<std::string> DeliverableCallLog();
-void ClearDeliverableCallLog();
 
 using support::ComApartment;
 using support::PrepareSettings;

@@ -50,7 +50,7 @@ void UseCamera(bool lacking) {
 }
 
 std::vector<std::string> CallLog() { return integration::DeliverableCallLog(); }
-void ClearCallLog() { integration::ClearDeliverableCallLog(); }
+void ClearCallLog() { integration::ClearSimulatorCallLog(); }
 
 // Every call of the log that writes a camera setting.
 int CameraWrites() {

@@ -72,8 +72,9 @@ progress='[0-9]+\.[0-9]/4\.0 s, [0-9]+ frames kept, [0-9]+\.[0-9] fps, [0-9]+ no
 lines=$(grep -c -E -x "$progress" "$work/stdout.txt")
 [ "$lines" -ge 3 ] || { show; fail "record: $lines progress lines in 4 s, expected one a second"; }
 # Line ends are CRLF; a carriage return anywhere else redraws a line, which only a console wants.
-! wine_run "$bin/camtool.exe" record --seconds 1 --out "$(windows_path "$work/cr.avi")" 2>&1 | sed 's/\r$//' |
-  grep -q $'\r' || fail "record redraws its line in a file as if it were a console"
+wine_run "$bin/camtool.exe" record --seconds 1 --out "$(windows_path "$work/cr.avi")" >"$work/cr.txt" 2>&1 ||
+  { cat "$work/cr.txt" >&2; fail "record into a file failed"; }
+! sed 's/\r$//' "$work/cr.txt" | grep -q $'\r' || fail "record redraws its line in a file as if it were a console"
 rate_at=$(grep -n -E '^data rate: ' "$work/stdout.txt" | cut -d: -f1)
 first_progress=$(grep -n -E -x "$progress" "$work/stdout.txt" | head -n1 | cut -d: -f1)
 [ "$rate_at" -lt "$first_progress" ] || { show; fail "the data rate came after the recording started"; }
@@ -127,6 +128,7 @@ if [ "$deliverable" = NX7Filter ]; then
   [ "$status" -eq 1 ] || { show; fail "record --max-size 2 with 2.4 MB frames exited with $status"; }
   grep -q -F 'a frame of 2.4 MB does not fit in --max-size 2.0 MB' "$work/stderr.txt" ||
     { show; fail "record --max-size 2 gave no reason"; }
+  [ ! -e "$work/none.avi" ] && [ ! -e "$work/none.avi.part" ] || fail "record --max-size 2 left a file without frames"
 fi
 
 echo "camtool faces test ($deliverable): passed"

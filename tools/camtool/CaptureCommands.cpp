@@ -133,23 +133,33 @@ void PrintDataRate(const FrameLayout& layout, const Options& options) {
 
 // Removes a file made for a recording that never got its first frame, so a failed start
 // leaves no empty AVI behind.
+// A recording is written beside its file (PATH.part) and takes the file's name only once it
+// is complete: a start that fails, or a recording that keeps no frame, leaves whatever the
+// path held before as it was.
 class NewRecording {
 public:
-    NewRecording(AviWriter& avi, std::string path) : m_Avi(avi), m_Path(std::move(path)) {}
+    NewRecording(AviWriter& avi, std::string path) : m_Avi(avi), m_Path(std::move(path)), m_Part(m_Path + ".part") {}
     ~NewRecording() {
-        if (m_Keep)
+        if (m_Done)
             return;
         m_Avi.Close();
-        DeleteFileW(Wide(m_Path).c_str());
+        DeleteFileW(Wide(m_Part).c_str());
     }
     NewRecording(const NewRecording&) = delete;
     NewRecording& operator=(const NewRecording&) = delete;
-    void Keep() { m_Keep = true; }
+    const std::string& PartPath() const { return m_Part; }
+    // After the writer closed the file whole: it replaces what the path held.
+    void Commit() {
+        if (!MoveFileExW(Wide(m_Part).c_str(), Wide(m_Path).c_str(), MOVEFILE_REPLACE_EXISTING))
+            throw ToolError(FileFailure("cannot replace " + m_Path, GetLastError()));
+        m_Done = true;
+    }
 
 private:
     AviWriter& m_Avi;
     std::string m_Path;
-    bool m_Keep = false;
+    std::string m_Part;
+    bool m_Done = false;
 };
 
 uint32_t MicroSecPerFrame(const FrameLayout& layout, Clock::time_point first, Clock::time_point last,
@@ -190,9 +200,9 @@ void RecordVideo(const Options& options) {
     if (options.maxMegabytes)
         limits.fileBytes = static_cast<uint64_t>(*options.maxMegabytes * kBytesPerMegabyte);
     AviWriter avi;
-    if (!avi.Open(options.out, AviFormat{}, limits))
-        throw ToolError(FileFailure("cannot create " + options.out, avi.SystemError()));
     NewRecording recording(avi, options.out);
+    if (!avi.Open(recording.PartPath(), AviFormat{}, limits))
+        throw ToolError(FileFailure("cannot create " + options.out, avi.SystemError()));
 
     const Device device = FindVideoInput(options.device);
     CaptureSession session(device, options.preview, options.size);
@@ -203,7 +213,6 @@ void RecordVideo(const Options& options) {
 
     session.Run();
     Frame frame = FirstFrame(session);
-    recording.Keep();
     const Clock::time_point first = frame.arrived;
     const Clock::time_point end = first + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(options.seconds));
@@ -257,12 +266,13 @@ void RecordVideo(const Options& options) {
         throw ToolError(FileFailure("writing " + options.out + " failed", avi.SystemError()));
     if (sizeLimit && frames == 0)
         throw ToolError("a frame of " + MegabytesText(layout.Bytes()) + " does not fit in --max-size " +
-                        MegabytesText(limits.fileBytes) + "; " + options.out + " holds no frames");
+                        MegabytesText(limits.fileBytes) + "; nothing was written to " + options.out);
+    recording.Commit();
     if (sizeLimit)
         std::printf("stopped early at the size limit: one more frame would take the file past %s\n",
                     MegabytesText(limits.fileBytes).c_str());
     else if (more)
-        std::printf("stopped early: the AVI file reached its size limit\n");
+        std::printf("stopped early: the AVI file reached its largest size (256 RIFFs of 1 GiB)\n");
     const double span = std::chrono::duration<double>(last - first).count();
     std::printf("wrote %u frames to %s (%.2f fps, %s)\n", frames, options.out.c_str(),
                 frames >= 2 && span > 0 ? (frames - 1) / span : 0.0, MegabytesText(avi.BytesWritten()).c_str());

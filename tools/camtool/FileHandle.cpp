@@ -29,7 +29,12 @@ FileHandle Open(const std::string& path, const char* mode, const wchar_t* wideMo
         SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_NO_UNICODE_TRANSLATION);
         return nullptr;
     }
-    return FileHandle(_wfopen(wide.c_str(), wideMode));
+    FileHandle file(_wfopen(wide.c_str(), wideMode));
+    // A successful open may leave a code behind (ERROR_ALREADY_EXISTS when it replaced a
+    // file), which a later failure without a system call of its own would report.
+    if (file)
+        SetLastError(0);
+    return file;
 #else
     (void)wideMode;
     return FileHandle(std::fopen(path.c_str(), mode));

@@ -1,6 +1,7 @@
 #include "camtool/Options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -141,6 +142,14 @@ constexpr Flag kFlags[] = {
     {"--set", kSet, true},       {"--pin", kPin, false},         {"--deliverable", kDeliverable, true},
 };
 
+// Equal but for the case of ASCII letters.
+bool SameLetters(const std::string& a, const char* b) {
+    const std::string other(b);
+    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool IsHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
 const CommandInfo* FindCommand(const std::string& name) {
@@ -247,6 +256,8 @@ std::string ApplyOption(const CommandInfo& cmd, const std::string& flag, const s
         }
         if (f.bit == kDeliverable && o.deliverable.empty())
             return "--deliverable needs a name";
+        if (f.bit == kDeliverable && !SameLetters(o.deliverable, "NX7Filter") && !SameLetters(o.deliverable, "Vantorel"))
+            return "--deliverable wants NX7Filter or Vantorel, not '" + o.deliverable + "'";
         if (f.bit == kDevice && o.device.empty())
             return "--device needs a name";
         if (f.bit == kOut && o.out.empty())

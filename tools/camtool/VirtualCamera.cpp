@@ -93,13 +93,36 @@ public:
 
 bool SameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
+// The options accept only the deliverables' names.
 std::vector<const Deliverable*> Chosen(const Options& o) {
     std::vector<const Deliverable*> chosen;
     for (const Deliverable& d : kDeliverables)
         if (o.deliverable.empty() || SameName(o.deliverable, d.Name())) chosen.push_back(&d);
-    if (chosen.empty())
-        throw ToolError("virtualcam: no deliverable '" + o.deliverable + "' (NX7Filter or Vantorel)");
     return chosen;
+}
+
+// Whether this machine has the deliverable's media source class: only the installed filter's
+// DLL registers one, and a system camera over a class nobody registered would be listed and
+// never start.
+bool Registered(const Deliverable& d) {
+    const std::wstring key = L"CLSID\\" + d.MediaSourceClass() + L"\\InprocServer32";
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// What add may make a system camera of: the chosen deliverables whose media source is
+// registered; none is a failure that names what to install.
+std::vector<const Deliverable*> Addable(const std::vector<const Deliverable*>& chosen) {
+    std::vector<const Deliverable*> addable;
+    for (const Deliverable* d : chosen)
+        if (Registered(*d)) addable.push_back(d);
+    if (!addable.empty()) return addable;
+    if (chosen.size() == 1)
+        throw ToolError(std::string("virtualcam: ") + chosen.front()->Name() + "'s media source is not registered (install.cmd " +
+                        chosen.front()->Name() + " first); nothing was changed");
+    throw ToolError("virtualcam: no deliverable's media source is registered (install.cmd NAME first); nothing was changed");
 }
 
 // The Media Foundation video capture devices' friendly names.
@@ -131,7 +154,8 @@ std::vector<std::wstring> CaptureDeviceNames() {
 } // namespace
 
 void VirtualCamera(const Options& o) {
-    const std::vector<const Deliverable*> chosen = Chosen(o);
+    const std::vector<const Deliverable*> chosen =
+        o.virtualCamAction == VirtualCamAction::Add ? Addable(Chosen(o)) : Chosen(o);
     const Library sensorGroup(L"mfsensorgroup.dll");
     // Through void*: FARPROC names no signature of its own.
     const auto create =
